@@ -1,0 +1,341 @@
+#include "kelto.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <SDL.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "camera.h"
+#include "letter.h"
+#include "log.h"
+#include "myio.h"
+#include "mymath.h"
+#include "pad.h"
+#include "texture.h"
+#include "vector.h"
+
+namespace {
+
+Main_ mainInstance;
+
+const uint32_t videoFlags = SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE;
+const uint32_t lastPass = 10000000;
+const uint32_t startViewPasses = 200;
+const int32_t randomCamera = -1;
+
+enum PadButton { changeCameraButton = 0, stopCameraButton = 1, quitButton = 9 };
+
+std::string mustBeAtLeastOne(const char* key, int32_t value) {
+    return std::string(key) + " must be 1 or more, not " + intToString(value);
+}
+
+// The view the loop starts with and the overlay always uses: y grows
+// downwards, centred on (240, 240).
+void lookFromStartView() {
+    gluLookAt(240, 240, -500, 240, 240, 0, 0, -1, 0);
+}
+
+// OpenGL needs SDL's X11 driver. Left to itself, SDL falls back to a text
+// terminal driver when there is no display, which takes over the terminal
+// before failing; choosing X11 makes SDL_Init fail cleanly instead.
+void preferX11VideoDriver() {
+    setenv("SDL_VIDEODRIVER", "x11", 0);
+}
+
+int32_t chooseBpp(int32_t requested, int32_t best) {
+    if (requested == -1) {
+        Log::info("using the \"best\" bpp: " + intToString(best));
+        return best;
+    }
+    if (requested == 0) {
+        Log::info("using current bpp");
+        return best;
+    }
+    Log::info("using user set bpp: " + intToString(requested));
+    return requested;
+}
+
+void requestGlBuffers(bool accumulation) {
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 5);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    if (accumulation) {
+        SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, 5);
+        SDL_GL_SetAttribute(SDL_GL_ACCUM_GREEN_SIZE, 5);
+        SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, 5);
+    }
+}
+
+std::unique_ptr<Camera> makeCamera(int32_t cameraId) {
+    if (cameraId == randomCamera) {
+        return std::make_unique<Camera>();
+    }
+    return std::make_unique<Camera>(cameraId);
+}
+
+// Frames presented per second over the loop, in 64 bits so that long runs do
+// not wrap; a loop that ended within its first millisecond reports 0.
+int64_t averageRate(uint32_t passes, uint32_t elapsedMs) {
+    return elapsedMs == 0 ? 0 : static_cast<int64_t>(passes) * 1000 / elapsedMs;
+}
+
+}  // namespace
+
+uint32_t SdlClock::ticks() {
+    return SDL_GetTicks();
+}
+
+void SdlClock::delay(uint32_t ms) {
+    SDL_Delay(ms);
+}
+
+void Main_::initVideo() {
+    Log::info("init SDL");
+    preferX11VideoDriver();
+    if (SDL_Init(videoFlags) != 0) {
+        Log::sdlError("cannot init SDL");
+    }
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
+        Log::sdlWarn("cannot init joystick");
+    }
+    const int32_t bestBpp = SDL_GetVideoInfo()->vfmt->BitsPerPixel;
+    const int32_t bpp = chooseBpp(rc->getInt("screenBpp"), bestBpp);
+    requestGlBuffers(rc->getInt("motionBlurEnable") != 0);
+
+    width = rc->getInt("screenWidth");
+    height = rc->getInt("screenHeight");
+    if (width < 1) {
+        Log::error(mustBeAtLeastOne("screenWidth", width));
+    }
+    if (height < 1) {
+        Log::error(mustBeAtLeastOne("screenHeight", height));
+    }
+    uint32_t flags = SDL_OPENGL;
+    if (rc->getInt("screenFull") != 0) {
+        flags |= SDL_FULLSCREEN;
+    }
+    Log::info("set video mode size = " + intToString(width) + "x" + intToString(height) +
+              ", bpp = " + intToString(bpp) +
+              ", flags = " + intToString(static_cast<int32_t>(flags)));
+    if (SDL_SetVideoMode(width, height, bpp, flags) == nullptr) {
+        Log::sdlError("cannot create screen");
+    }
+    Log::info("set bpp: " + intToString(SDL_GetVideoInfo()->vfmt->BitsPerPixel));
+    SDL_WM_SetCaption("kelto", nullptr);
+
+    Log::info("pad init");
+    Pad_Init();
+    Pad_LoadDefault("padrc");
+}
+
+void Main_::initGl() {
+    const float r = static_cast<float>(rc->getFloat("clearColR"));
+    const float g = static_cast<float>(rc->getFloat("clearColG"));
+    const float b = static_cast<float>(rc->getFloat("clearColB"));
+    if (rc->getInt("reverseColor") != 0) {
+        glClearColor(1 - r, 1 - g, 1 - b, 0);
+    } else {
+        glClearColor(r, g, b, 0);
+    }
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, static_cast<double>(width) / height, 0.1, 1000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glLineWidth(static_cast<float>(rc->getInt("bgLineWidth")));
+}
+
+int32_t Main_::run(const std::vector<std::string>& args) {
+    Log::open();
+    rc = std::make_unique<Rc>();
+    rc->load("kelto.rc");
+    initVideo();
+    initGl();
+    loadFont();
+
+    LoopSettings settings;
+    settings.enableSystemInfo = rc->getInt("enableSystemInfo");
+    settings.cameraId = rc->getInt("cameraId");
+    const std::unique_ptr<Camera> camera = makeCamera(settings.cameraId);
+    const int32_t frameSkip = setUpPacing(args.size() >= 2);
+    loadTextures();
+    readMotionBlur(settings, frameSkip);
+
+    const uint32_t loopStart = SDL_GetTicks();
+    const uint32_t passes = frameLoop(settings, *camera);
+    std::printf("%" PRId64 " FPS.\n", averageRate(passes, SDL_GetTicks() - loopStart));
+    std::fflush(stdout);
+    SDL_Quit();
+    return 0;
+}
+
+void Main_::drawSystemInfo() {
+    struct Line {
+        const char* label;
+        int32_t value;
+        int32_t y;
+    };
+    const Line lines[] = {
+        {"FPS", timer->averageFps(), 45},
+        {"FRAMES", timer->frameCount(), 60},
+        {"DROPS", timer->dropCount(), 75},
+        {"OBJS", static_cast<int32_t>(objects.size()), 90},
+    };
+    glLoadIdentity();
+    lookFromStartView();
+    glDisable(GL_TEXTURE_2D);
+    for (const Line& line : lines) {
+        drawString(line.label, -35, line.y, 10, 12, 1, 1, 1);
+        drawNum(line.value, 30, line.y, 10, 12, 1, 1, 1);
+    }
+}
+
+// Pacing follows "frameSkip" and "fps"; any command-line argument at all
+// switches it off. Returns the frameSkip in force.
+int32_t Main_::setUpPacing(bool unpacedByArgument) {
+    timer = std::make_unique<FpsTimer>(true, clock);
+    int32_t frameSkip = rc->getInt("frameSkip");
+    if (unpacedByArgument) {
+        frameSkip = 0;
+    }
+    if (frameSkip == 0) {
+        timer->setEnabled(false);
+        return frameSkip;
+    }
+    const int32_t fps = rc->getInt("fps");
+    if (fps < 1 || fps > 1000) {
+        Log::error("fps must be 1 to 1000 while frameSkip is on, not " + intToString(fps));
+    }
+    timer->setFps(fps);
+    return frameSkip;
+}
+
+void Main_::readMotionBlur(LoopSettings& settings, int32_t frameSkip) {
+    settings.motionBlurEnable = rc->getInt("motionBlurEnable");
+    settings.motionBlurFrames = rc->getInt("motionBlurFrames");
+    settings.motionBlurAccum = static_cast<float>(rc->getFloat("motionBlurAccum"));
+    settings.motionBlurMult = static_cast<float>(rc->getFloat("motionBlurMult"));
+    if (settings.motionBlurEnable == 0) {
+        return;
+    }
+    if (settings.motionBlurFrames < 1) {
+        Log::error(mustBeAtLeastOne("motionBlurFrames", settings.motionBlurFrames) +
+                   " while motionBlurEnable is on");
+    }
+    // Accumulating several passes into one picture only works when every
+    // pass is drawn.
+    if (frameSkip != 0) {
+        Log::warn("motion blur enabled. so force disables frame skip.");
+        timer->setEnabled(false);
+    }
+}
+
+uint32_t Main_::frameLoop(const LoopSettings& settings, Camera& camera) {
+    uint32_t pass = 0;
+    while (!handleButtons(camera)) {
+        spawnWhenEmpty();
+        moveAndExpire();
+        if (!timer->isDropFrame()) {
+            drawPass(pass, settings, camera);
+        }
+        timer->tick();
+        if (++pass >= lastPass) {
+            break;
+        }
+    }
+    return pass;
+}
+
+// Reads the pad for this pass; true when the user asked to quit, which wins
+// over every other button of the same pass.
+bool Main_::handleButtons(Camera& camera) {
+    Pad_Pump(0xFFFF);
+    if (Pad_GetButtonPushed(quitButton)) {
+        return true;
+    }
+    if (Pad_GetButtonPushed(changeCameraButton)) {
+        camera.change();
+    }
+    if (Pad_GetButtonPushed(stopCameraButton)) {
+        Log::info(camera.stopped ? "camera move" : "camera stop");
+        camera.stopped = !camera.stopped;
+    }
+    return false;
+}
+
+void Main_::spawnWhenEmpty() {
+    // The spawn draw is made on every pass, so the pause after an object
+    // expires lasts a random number of passes.
+    const bool spawnAllowed = variant->spawnOneIn == 0 || randInt(variant->spawnOneIn) == 0;
+    if (spawnAllowed && objects.empty()) {
+        objects.push_back(std::make_unique<ReadyGo>(variant->look, makeVector(10, 10, -200),
+                                                    makeVector(0, 0, 0)));
+    }
+}
+
+void Main_::moveAndExpire() {
+    for (const auto& object : objects) {
+        object->move();
+    }
+    std::erase_if(objects,
+                  [](const std::unique_ptr<ReadyGo>& object) { return !object->exists(); });
+}
+
+void Main_::drawPass(uint32_t pass, const LoopSettings& settings, Camera& camera) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    if (pass < startViewPasses && settings.cameraId == randomCamera) {
+        lookFromStartView();
+    } else {
+        camera.apply();
+        glTranslatef(80, 0, 0);
+    }
+    for (const auto& object : objects) {
+        object->draw();
+    }
+    if (settings.enableSystemInfo != 0) {
+        drawSystemInfo();
+    }
+    present(pass, settings);
+}
+
+// With motion blur the window shows one picture every motionBlurFrames
+// passes, built from the passes since the previous one, older ones fainter.
+void Main_::present(uint32_t pass, const LoopSettings& settings) {
+    if (settings.motionBlurEnable == 0) {
+        SDL_GL_SwapBuffers();
+        return;
+    }
+    glAccum(GL_ACCUM, settings.motionBlurAccum);
+    const int32_t frames = settings.motionBlurFrames;
+    if (static_cast<int32_t>(pass) % frames == frames - 1) {
+        glAccum(GL_RETURN, 1.0f);
+        SDL_GL_SwapBuffers();
+        glClear(GL_ACCUM_BUFFER_BIT);
+    } else {
+        glAccum(GL_MULT, settings.motionBlurMult);
+    }
+}
+
+int keltoEntry(int argc, char** argv, const Variant& variant) {
+    mainInstance.variant = &variant;
+    try {
+        return mainInstance.run(std::vector<std::string>(argv, argv + argc));
+    } catch (const std::exception& error) {
+        std::printf("Error: %s\n", error.what());
+        std::fflush(stdout);
+        return 1;
+    }
+}

@@ -1,0 +1,83 @@
+// kelto: the application. Main_ runs the whole life of a program: it opens the
+// log, reads "kelto.rc", starts video, GL and the pad, builds the camera, the
+// frame timer, the font and the textures, then runs the frame loop until pad
+// button 9 (or 10,000,000 passes) and prints "<n> FPS.".
+//
+// The two programs differ only in the Variant they hand to keltoEntry: the
+// ready-go look (warp and colour) and the spawn rule.
+//
+// Fatal errors are FatalError exceptions that nothing catches on the way to
+// keltoEntry, which prints "Error: " + the description on standard output and
+// returns 1 (no "FPS." line, no SDL_Quit).
+//
+// Settings refused at start-up with a clear log line: "screenWidth" or
+// "screenHeight" below 1, "motionBlurFrames" below 1 with motion blur on,
+// "fps" outside 1 to 1000 with "frameSkip" on, "cameraId" outside -1 to 6.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fpstimer.h"
+#include "rc.h"
+#include "readygo.h"
+
+struct Variant {
+    ReadyGoLook look;
+    // 0: spawn as soon as the scene is empty. n > 0: randInt(n) is drawn on
+    // every pass, and an empty scene gets a new object only when it drew 0.
+    int32_t spawnOneIn;
+};
+
+// SDL's millisecond clock and sleep, for the frame timer.
+class SdlClock : public Clock {
+public:
+    uint32_t ticks() override;
+    void delay(uint32_t ms) override;
+};
+
+class Camera;
+
+class Main_ {
+public:
+    virtual ~Main_() = default;
+    virtual void initVideo();
+    virtual void initGl();
+    virtual int32_t run(const std::vector<std::string>& args);
+    virtual void drawSystemInfo();
+
+    int32_t width = 0;
+    int32_t height = 0;
+    std::unique_ptr<FpsTimer> timer;
+    std::unique_ptr<Rc> rc;
+    std::vector<std::unique_ptr<ReadyGo>> objects;
+    const Variant* variant = nullptr;
+
+private:
+    // The settings the frame loop keeps for the whole run.
+    struct LoopSettings {
+        int32_t enableSystemInfo = 0;
+        int32_t cameraId = 0;
+        int32_t motionBlurEnable = 0;
+        int32_t motionBlurFrames = 0;
+        float motionBlurAccum = 0;
+        float motionBlurMult = 0;
+    };
+
+    int32_t setUpPacing(bool unpacedByArgument);
+    void readMotionBlur(LoopSettings& settings, int32_t frameSkip);
+    uint32_t frameLoop(const LoopSettings& settings, Camera& camera);
+    bool handleButtons(Camera& camera);
+    void spawnWhenEmpty();
+    void moveAndExpire();
+    void drawPass(uint32_t pass, const LoopSettings& settings, Camera& camera);
+    void present(uint32_t pass, const LoopSettings& settings);
+
+    SdlClock clock;
+};
+
+// The program's entry: runs the one Main_ with the variant and turns a
+// fatal error into the "Error: " line and status 1.
+int keltoEntry(int argc, char** argv, const Variant& variant);
