@@ -1,0 +1,272 @@
+#include "texture.h"
+
+#include <GL/gl.h>
+#include <SDL_image.h>
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+#include "log.h"
+#include "myio.h"
+#include "mymath.h"
+
+namespace {
+
+const char* const pictureDirectory = "img";
+// SDL 1.2 makes no surface 16384 or more pixels wide (its row length is
+// 16 bits), and computes a surface's size in an int: with both sides at most
+// 16383, an RGBA copy of a picture stays within both.
+const int largestPictureSide = 16383;
+// The largest power of two within that, for the widened texture surface.
+const int largestSurfaceSide = 8192;
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+// Red, green, blue and alpha in bytes 0 to 3 of each pixel, as GL_RGBA with
+// GL_UNSIGNED_BYTE reads them (the masks are of the pixel as a 32-bit word,
+// so they depend on the byte order); SDL clears it to zero.
+SurfacePtr makeRgbaSurface(int width, int height) {
+    constexpr bool bigEndian = SDL_BYTEORDER == SDL_BIG_ENDIAN;
+    SDL_Surface* surface = SDL_CreateRGBSurface(
+        SDL_SWSURFACE, width, height, 32, bigEndian ? 0xFF000000 : 0x000000FF,
+        bigEndian ? 0x00FF0000 : 0x0000FF00, bigEndian ? 0x0000FF00 : 0x00FF0000,
+        bigEndian ? 0x000000FF : 0xFF000000);
+    if (surface == nullptr) {
+        Log::error("cannot load texture");
+    }
+    return SurfacePtr(surface);
+}
+
+// Copies the whole picture into the corner of target. Colour-keyed pixels are
+// skipped and stay zero there. Per-surface alpha is switched off for the copy
+// so the alpha channel is copied rather than blended onto the zeroed target,
+// and switched back on afterwards: the picture is the caller's.
+void copyPicture(SDL_Surface* picture, SDL_Surface* target) {
+    const Uint32 savedFlags = picture->flags & (SDL_SRCALPHA | SDL_RLEACCELOK);
+    const Uint8 savedAlpha = picture->format->alpha;
+    if ((savedFlags & SDL_SRCALPHA) != 0) {
+        SDL_SetAlpha(picture, 0, 0);
+    }
+    SDL_Rect from = {0, 0, static_cast<Uint16>(picture->w), static_cast<Uint16>(picture->h)};
+    SDL_Rect to = {0, 0, 0, 0};
+    const int copied = SDL_BlitSurface(picture, &from, target, &to);
+    if ((savedFlags & SDL_SRCALPHA) != 0) {
+        SDL_SetAlpha(picture, savedFlags, savedAlpha);
+    }
+    if (copied < 0) {
+        Log::sdlError("cannot load texture");
+    }
+}
+
+// Box-averages an RGBA picture into the width x height corner of an RGBA
+// target, each target pixel from a factor x factor block (cut at the
+// picture's edges, for a side already down to one pixel).
+void shrinkPicture(const SDL_Surface* picture, SDL_Surface* target, int width, int height,
+                   int factor) {
+    const auto* from = static_cast<const uint8_t*>(picture->pixels);
+    auto* to = static_cast<uint8_t*>(target->pixels);
+    for (int y = 0; y < height; ++y) {
+        const int rowEnd = std::min((y + 1) * factor, picture->h);
+        for (int x = 0; x < width; ++x) {
+            const int columnEnd = std::min((x + 1) * factor, picture->w);
+            uint64_t sums[4] = {0, 0, 0, 0};
+            uint64_t count = 0;
+            for (int row = y * factor; row < rowEnd; ++row) {
+                const uint8_t* pixel = from + static_cast<size_t>(row) * picture->pitch +
+                                       static_cast<size_t>(x) * factor * 4;
+                for (int column = x * factor; column < columnEnd; ++column, pixel += 4) {
+                    for (int channel = 0; channel < 4; ++channel) {
+                        sums[channel] += pixel[channel];
+                    }
+                    ++count;
+                }
+            }
+            uint8_t* out = to + static_cast<size_t>(y) * target->pitch + static_cast<size_t>(x) * 4;
+            for (int channel = 0; channel < 4; ++channel) {
+                out[channel] = static_cast<uint8_t>(sums[channel] / count);
+            }
+        }
+    }
+}
+
+// Empty when the path names a regular file (links followed); else why not.
+// Anything else is refused before it is opened: a FIFO would block the
+// loader for ever.
+std::string whyNotAPictureFile(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        return std::strerror(errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return "not a regular file";
+    }
+    return "";
+}
+
+// Entry names in the order the file system gives them, "." and ".."
+// included; nothing for a directory that cannot be read.
+std::vector<std::string> listDirectory(const std::string& directory) {
+    std::vector<std::string> names;
+    DIR* listing = opendir(directory.c_str());
+    if (listing == nullptr) {
+        return names;
+    }
+    while (const dirent* entry = readdir(listing)) {
+        names.emplace_back(entry->d_name);
+    }
+    closedir(listing);
+    return names;
+}
+
+std::string sizeText(int width, int height) {
+    return intToString(width) + "x" + intToString(height);
+}
+
+}  // namespace
+
+Texture::Texture(const std::string& path) {
+    const std::string refusal = whyNotAPictureFile(path);
+    if (!refusal.empty()) {
+        throw UnreadablePicture(refusal);
+    }
+    Log::info(path + ": loading texture");
+    SurfacePtr picture(IMG_Load(path.c_str()));
+    if (picture == nullptr) {
+        throw UnreadablePicture(IMG_GetError());
+    }
+    SDL_SetColorKey(picture.get(), SDL_SRCCOLORKEY, 0);
+    createFromSurface(picture.get(), path);
+}
+
+int32_t Texture::powerOfTwo(int32_t n) {
+    const int32_t largest = int32_t{1} << 30;
+    int32_t power = 1;
+    while (power < n && power < largest) {
+        power *= 2;
+    }
+    return power;
+}
+
+Texture::~Texture() {
+    release();
+}
+
+void Texture::bind() {
+    glBindTexture(GL_TEXTURE_2D, id);
+}
+
+std::span<const float, 4> Texture::texCoords() const {
+    return coords;
+}
+
+void Texture::release() {
+    if (id != 0) {
+        glDeleteTextures(1, &id);
+        id = 0;
+    }
+}
+
+void Texture::createFromSurface(SDL_Surface* surface, const std::string& name) {
+    GLint largestGlSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largestGlSide);
+    // Without a GL context the query leaves 0; one pixel always fits.
+    const int largestSide = std::clamp(largestGlSide, 1, largestSurfaceSide);
+
+    const int width = surface->w;
+    const int height = surface->h;
+    if (width > largestPictureSide || height > largestPictureSide) {
+        throw UnreadablePicture("picture of " + sizeText(width, height) +
+                                " is wider or taller than " + intToString(largestPictureSide) +
+                                " pixels");
+    }
+    int factor = 1;
+    int usedWidth = width;
+    int usedHeight = height;
+    while (powerOfTwo(usedWidth) > largestSide || powerOfTwo(usedHeight) > largestSide) {
+        factor *= 2;
+        usedWidth = std::max(1, width / factor);
+        usedHeight = std::max(1, height / factor);
+    }
+    const int32_t textureWidth = powerOfTwo(usedWidth);
+    const int32_t textureHeight = powerOfTwo(usedHeight);
+    coords = {0, 0, static_cast<float>(static_cast<double>(usedWidth) / textureWidth),
+              static_cast<float>(static_cast<double>(usedHeight) / textureHeight)};
+
+    SurfacePtr target = makeRgbaSurface(textureWidth, textureHeight);
+    if (factor == 1) {
+        copyPicture(surface, target.get());
+    } else {
+        Log::warn(name + ": picture of " + sizeText(width, height) +
+                  " exceeds the largest texture side " + intToString(largestSide) +
+                  ", scaled down to " + sizeText(usedWidth, usedHeight));
+        SurfacePtr whole = makeRgbaSurface(width, height);
+        copyPicture(surface, whole.get());
+        shrinkPicture(whole.get(), target.get(), usedWidth, usedHeight, factor);
+    }
+
+    release();
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    // Internal format 3: red, green and blue only; the pictures draw opaque.
+    glTexImage2D(GL_TEXTURE_2D, 0, 3, textureWidth, textureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 target->pixels);
+}
+
+void TextureRegistry::loadDirectory(const std::string& directory) {
+    for (const std::string& name : listDirectory(directory)) {
+        if (name == "." || name == "..") {
+            continue;
+        }
+        get(directory + "/" + name);
+    }
+    if (byPath.empty()) {
+        Log::error(directory + ": no picture could be loaded");
+    }
+}
+
+Texture* TextureRegistry::get(const std::string& path) {
+    if (const auto found = byPath.find(path); found != byPath.end()) {
+        return found->second.get();
+    }
+    try {
+        auto texture = std::make_unique<Texture>(path);
+        return byPath.emplace(path, std::move(texture)).first->second.get();
+    } catch (const UnreadablePicture& refusal) {
+        Log::warn(path + ": skipped: " + refusal.what());
+        return nullptr;
+    }
+}
+
+Texture& TextureRegistry::random() {
+    if (byPath.empty()) {
+        Log::error("no texture to draw: no picture was loaded");
+    }
+    const int32_t index = randInt(static_cast<int32_t>(byPath.size()));
+    return *std::next(byPath.begin(), index)->second;
+}
+
+// Never destroyed: the textures outlive SDL_Quit at process exit, when
+// deleting them would call GL without a context.
+TextureRegistry& textures = *new TextureRegistry;
+
+void loadTextures() {
+    textures.loadDirectory(pictureDirectory);
+}
+
+Texture* getTexture(const std::string& path) {
+    return textures.get(path);
+}
+
+Texture& randomTexture() {
+    return textures.random();
+}
