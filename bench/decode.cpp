@@ -1,0 +1,42 @@
+// decode: the bare cost of reading the pictures, as the yardstick for the
+// programs' start-up. It decodes every entry of "img" with IMG_Load, in
+// listing order as the programs read them, frees each surface, and prints
+// "decode_ms=<milliseconds> pictures=<count>" on standard output. An entry
+// the loader cannot read is a failure: a message on standard error and
+// status 1, since the yardstick would then leave out work the programs do.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <dirent.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+int main() {
+    const auto start = std::chrono::steady_clock::now();
+    DIR* listing = opendir("img");
+    if (listing == nullptr) {
+        std::fprintf(stderr, "decode: cannot list img\n");
+        return 1;
+    }
+    int pictures = 0;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        const std::string path = "img/" + name;
+        SDL_Surface* picture = IMG_Load(path.c_str());
+        if (picture == nullptr) {
+            std::fprintf(stderr, "decode: %s: %s\n", path.c_str(), IMG_GetError());
+            return 1;
+        }
+        SDL_FreeSurface(picture);
+        ++pictures;
+    }
+    closedir(listing);
+    const std::chrono::duration<double, std::milli> elapsed =
+        std::chrono::steady_clock::now() - start;
+    std::printf("decode_ms=%.1f pictures=%d\n", elapsed.count(), pictures);
+    return 0;
+}

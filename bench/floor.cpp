@@ -1,0 +1,285 @@
+// floor: the least work each drawing mode of the programs has to do, as the
+// yardstick their frame rates are measured against. It opens the programs'
+// window (size from "kelto.rc", the same buffer requests, projection and GL
+// state) and does nothing but the unavoidable GL work of one mode, as fast as
+// it can, until SDL reports a quit (SIGTERM or the window closed):
+//
+//   floor clear              clear and swap
+//   floor mesh spin|swirl    clear, then one picture of "img" as the 33 x 33
+//                            mesh with the programs' calls, warp and life of
+//                            300 frames, then swap
+//   floor accum spin|swirl   mesh, then accumulation as the programs' motion
+//                            blur does it ("motionBlurFrames", "motionBlurAccum"
+//                            and "motionBlurMult" of "kelto.rc"), swapping
+//                            once every motionBlurFrames passes
+//
+// The view is the programs' start view; the picture is the first regular file
+// of "img" by name. Frames are counted from outside (presenttimes), so the
+// floor prints nothing on success; bad arguments or a failed start-up end it
+// with a message on standard error and status 1.
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "rc.h"
+#include "readygo.h"
+
+namespace {
+
+enum class Mode { clear, mesh, accum };
+
+struct Options {
+    Mode mode = Mode::clear;
+    ReadyGoLook look = {spinWarp, true};
+};
+
+struct MotionBlur {
+    int32_t frames = 1;
+    float accum = 0;
+    float mult = 0;
+};
+
+struct Picture {
+    GLuint id = 0;
+    float maxS = 1;
+    float maxT = 1;
+};
+
+[[noreturn]] void fail(const std::string& message) {
+    throw std::runtime_error(message);
+}
+
+Options parseOptions(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::string usage = "usage: floor clear | floor mesh|accum spin|swirl";
+    Options options;
+    if (args.size() == 1 && args[0] == "clear") {
+        return options;
+    }
+    if (args.size() != 2 || (args[0] != "mesh" && args[0] != "accum")) {
+        fail(usage);
+    }
+    options.mode = args[0] == "mesh" ? Mode::mesh : Mode::accum;
+    if (args[1] == "spin") {
+        options.look = {spinWarp, true};
+    } else if (args[1] == "swirl") {
+        options.look = {swirlWarp, false};
+    } else {
+        fail(usage);
+    }
+    return options;
+}
+
+void openWindow(Rc& rc, bool accumulation) {
+    setenv("SDL_VIDEODRIVER", "x11", 0);
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) != 0) {
+        fail(std::string("cannot init SDL: ") + SDL_GetError());
+    }
+    const int bpp = SDL_GetVideoInfo()->vfmt->BitsPerPixel;
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 5);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    if (accumulation) {
+        SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, 5);
+        SDL_GL_SetAttribute(SDL_GL_ACCUM_GREEN_SIZE, 5);
+        SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, 5);
+    }
+    const int width = rc.getInt("screenWidth");
+    const int height = rc.getInt("screenHeight");
+    if (SDL_SetVideoMode(width, height, bpp, SDL_OPENGL) == nullptr) {
+        fail(std::string("cannot create screen: ") + SDL_GetError());
+    }
+    SDL_WM_SetCaption("floor", nullptr);
+
+    glClearColor(0, 0, 0.2f, 0);
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, static_cast<double>(width) / height, 0.1, 1000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+}
+
+int powerOfTwoAtLeast(int n) {
+    int power = 1;
+    while (power < n) {
+        power *= 2;
+    }
+    return power;
+}
+
+std::string firstPicturePath() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("img")) {
+        if (entry.is_regular_file()) {
+            names.push_back(entry.path().string());
+        }
+    }
+    if (names.empty()) {
+        fail("img: no picture");
+    }
+    return *std::min_element(names.begin(), names.end());
+}
+
+// The picture in the corner of a power-of-two RGBA texture with three
+// internal components, linear minification, as the programs upload theirs.
+Picture uploadPicture(const std::string& path) {
+    SDL_Surface* picture = IMG_Load(path.c_str());
+    if (picture == nullptr) {
+        fail(path + ": " + IMG_GetError());
+    }
+    const int width = powerOfTwoAtLeast(picture->w);
+    const int height = powerOfTwoAtLeast(picture->h);
+    SDL_Surface* rgba = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, 32, 0x000000FF,
+                                             0x0000FF00, 0x00FF0000, 0xFF000000);
+    if (rgba == nullptr) {
+        fail(std::string("cannot make a surface: ") + SDL_GetError());
+    }
+    SDL_SetAlpha(picture, 0, 0);
+    SDL_BlitSurface(picture, nullptr, rgba, nullptr);
+
+    Picture result;
+    result.maxS = static_cast<float>(picture->w) / static_cast<float>(width);
+    result.maxT = static_cast<float>(picture->h) / static_cast<float>(height);
+    glGenTextures(1, &result.id);
+    glBindTexture(GL_TEXTURE_2D, result.id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, 3, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba->pixels);
+    SDL_FreeSurface(rgba);
+    SDL_FreeSurface(picture);
+    return result;
+}
+
+class Mesh {
+public:
+    Mesh(const Picture& picture, const ReadyGoLook& look) : picture(picture), look(look) {
+        for (uint32_t row = 0; row < 32; ++row) {
+            for (uint32_t col = 0; col < 32; ++col) {
+                const uint32_t first = row * 33 + col;
+                const size_t q = row * 32 + col;
+                indices[4 * q] = first;
+                indices[4 * q + 1] = first + 1;
+                indices[4 * q + 2] = first + 34;
+                indices[4 * q + 3] = first + 33;
+            }
+        }
+        for (int row = 0; row <= 32; ++row) {
+            for (int col = 0; col <= 32; ++col) {
+                const size_t k = static_cast<size_t>(row * 33 + col);
+                texCoords[2 * k] = picture.maxS * static_cast<float>(col) / 32.0f;
+                texCoords[2 * k + 1] = picture.maxT * static_cast<float>(32 - row) / 32.0f;
+            }
+        }
+    }
+
+    // One object's draw at the given age (1 to 299 moves).
+    void draw(int32_t age) {
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, picture.id);
+        glPushMatrix();
+        glTranslatef(10, 10, -200);
+        const std::array<float, 4> colour = readyGoColour(look, age);
+        glColor4f(colour[0], colour[1], colour[2], colour[3]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        warpMesh(look.warp, lifeFraction(age), positions);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(2, GL_FLOAT, 0, positions.data());
+        glTexCoordPointer(2, GL_FLOAT, 0, texCoords.data());
+        glDrawElements(GL_QUADS, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT,
+                       indices.data());
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glPopMatrix();
+    }
+
+private:
+    Picture picture;
+    ReadyGoLook look;
+    MeshIndices indices{};
+    MeshPairs texCoords{};
+    MeshPairs positions{};
+};
+
+bool quitRequested() {
+    SDL_Event event;
+    bool quit = false;
+    while (SDL_PollEvent(&event)) {
+        quit = quit || event.type == SDL_QUIT;
+    }
+    return quit;
+}
+
+void run(const Options& options) {
+    Rc rc;
+    rc.load("kelto.rc");
+    MotionBlur blur;
+    if (options.mode == Mode::accum) {
+        blur.frames = rc.getInt("motionBlurFrames");
+        blur.accum = static_cast<float>(rc.getFloat("motionBlurAccum"));
+        blur.mult = static_cast<float>(rc.getFloat("motionBlurMult"));
+        if (blur.frames < 1) {
+            fail("motionBlurFrames must be 1 or more");
+        }
+    }
+    openWindow(rc, options.mode == Mode::accum);
+
+    std::unique_ptr<Mesh> mesh;
+    if (options.mode != Mode::clear) {
+        mesh = std::make_unique<Mesh>(uploadPicture(firstPicturePath()), options.look);
+    }
+    for (uint32_t pass = 0; !quitRequested(); ++pass) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (mesh) {
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            gluLookAt(240, 240, -500, 240, 240, 0, 0, -1, 0);
+            // Ages 1 to 299, the ages a ready-go object is drawn at.
+            mesh->draw(static_cast<int32_t>(pass % (readyGoLife - 1)) + 1);
+        }
+        if (options.mode != Mode::accum) {
+            SDL_GL_SwapBuffers();
+            continue;
+        }
+        glAccum(GL_ACCUM, blur.accum);
+        if (static_cast<int32_t>(pass % static_cast<uint32_t>(blur.frames)) == blur.frames - 1) {
+            glAccum(GL_RETURN, 1.0f);
+            SDL_GL_SwapBuffers();
+            glClear(GL_ACCUM_BUFFER_BIT);
+        } else {
+            glAccum(GL_MULT, blur.mult);
+        }
+    }
+    SDL_Quit();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        run(parseOptions(argc, argv));
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "floor: %s\n", error.what());
+        return 1;
+    }
+}
