@@ -54,6 +54,10 @@ struct Refusal {
     const char* lastLog;  // the log's last line ("" when the log stays empty)
 };
 
+void PrintTo(const Refusal& refusal, std::ostream* out) {
+    *out << refusal.name;
+}
+
 class RefusalTest : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(RefusalTest, StopsWithTheErrorLineStatusOneAndTheLogLine) {
@@ -82,11 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NotAWholeNumber",
                 {{"screenWidth", "64O"}},
                 "Error: Error: conversion 64O\n",
-                "[INFO] init SDL"},
+                "[INFO] using current bpp"},
         Refusal{"Overflow",
                 {{"screenHeight", "4294967296"}},
                 "Error: Error: overflow 4294967296\n",
-                "[INFO] init SDL"},
+                "[INFO] using current bpp"},
         Refusal{"MissingInteger",
                 {{"enableSystemInfo", std::nullopt}},
                 "Error: Error: conversion \n",

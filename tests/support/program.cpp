@@ -32,9 +32,8 @@ void redirect(int descriptor, const std::string& path) {
     }
 }
 
-[[noreturn]] void execInChild(
-    const std::string& program, const std::string& directory, const std::vector<std::string>& args,
-    const std::map<std::string, std::optional<std::string>>& environment) {
+[[noreturn]] void execInChild(const std::string& program, const std::string& directory,
+                              const std::vector<std::string>& args, const Settings& environment) {
     if (chdir(directory.c_str()) != 0) {
         _exit(126);
     }
@@ -57,6 +56,11 @@ void redirect(int descriptor, const std::string& path) {
     _exit(127);
 }
 
+std::string uniqueWindowClass() {
+    static int runs = 0;
+    return "kelto-test-" + std::to_string(getpid()) + "-" + std::to_string(++runs);
+}
+
 bool waitUntil(double seconds, const auto& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
@@ -71,16 +75,19 @@ bool waitUntil(double seconds, const auto& done) {
 }  // namespace
 
 ProgramRun::ProgramRun(const std::string& program, const std::string& directory,
-                       const std::vector<std::string>& args,
-                       const std::map<std::string, std::optional<std::string>>& environment)
-    : directory_(directory) {
+                       const std::vector<std::string>& args, const Settings& environment)
+    : directory_(directory), windowClass_(uniqueWindowClass()) {
+    Settings fullEnvironment = environment;
+    // SDL names the window's X class after this variable, which lets
+    // pressKey find this run's window among others on the same display.
+    fullEnvironment.emplace("SDL_VIDEO_X11_WMCLASS", windowClass_);
     const std::string path = programPath(program);
     pid_ = fork();
     if (pid_ < 0) {
         throw std::runtime_error("fork failed");
     }
     if (pid_ == 0) {
-        execInChild(path, directory, args, environment);
+        execInChild(path, directory, args, fullEnvironment);
     }
 }
 
@@ -96,17 +103,22 @@ void ProgramRun::signal(int number) const {
 }
 
 bool ProgramRun::waitForLog(const std::string& text, double seconds) const {
-    return waitUntil(
-        seconds, [&] { return readFile(directory_ + "/out.txt").find(text) != std::string::npos; });
+    return waitForLogCount(text, 1, seconds);
+}
+
+bool ProgramRun::waitForLogCount(const std::string& text, size_t count, double seconds) const {
+    return waitUntil(seconds,
+                     [&] { return countOf(readFile(directory_ + "/out.txt"), text) >= count; });
 }
 
 void ProgramRun::pressKey(const std::string& key) const {
     // Focus the program's window first: without a window manager the keys
-    // would go wherever the pointer happens to be.
-    const std::string command =
-        "timeout 20 xdotool search --sync --onlyvisible --name '^kelto$' windowfocus --sync "
-        "key --clearmodifiers " +
-        key + " >/dev/null 2>&1";
+    // would go wherever the pointer happens to be. The key itself goes
+    // through the X test extension to the focused window, so a program that
+    // quits on the key press is no error when the key is released.
+    const std::string command = "timeout 20 xdotool search --sync --onlyvisible --classname '^" +
+                                windowClass_ + "$' windowfocus --sync >/dev/null 2>&1 && " +
+                                "xdotool key " + key + " >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) {
         throw std::runtime_error("xdotool could not press " + key);
     }
@@ -178,6 +190,15 @@ std::string demoSettingsWith(const Settings& changes) {
         settings = withSetting(settings, key, value);
     }
     return settings;
+}
+
+size_t countOf(const std::string& haystack, const std::string& needle) {
+    size_t count = 0;
+    for (size_t at = haystack.find(needle); at != std::string::npos;
+         at = haystack.find(needle, at + needle.size())) {
+        ++count;
+    }
+    return count;
 }
 
 std::vector<std::string> logLines(const std::string& log) {

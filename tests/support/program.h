@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// Names with values; a value of std::nullopt stands for "remove it".
+using Settings = std::map<std::string, std::optional<std::string>>;
+
 struct RunResult {
     bool exited = false;  // false: killed by a signal or by the time-out
     int status = -1;
@@ -24,8 +27,7 @@ class ProgramRun {
 public:
     // environment: variables to set (a value of std::nullopt unsets one).
     ProgramRun(const std::string& program, const std::string& directory,
-               const std::vector<std::string>& args = {},
-               const std::map<std::string, std::optional<std::string>>& environment = {});
+               const std::vector<std::string>& args = {}, const Settings& environment = {});
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
@@ -34,6 +36,8 @@ public:
     void signal(int number) const;
     // Waits until "out.txt" holds the text; false after the time-out.
     bool waitForLog(const std::string& text, double seconds = 20) const;
+    // Waits until "out.txt" holds the text at least count times.
+    bool waitForLogCount(const std::string& text, size_t count, double seconds = 20) const;
     // Presses a key in the program's window (an xdotool key name).
     void pressKey(const std::string& key) const;
     // Waits for the end, killing the program after the time-out.
@@ -41,6 +45,7 @@ public:
 
 private:
     std::string directory_;
+    std::string windowClass_;
     pid_t pid_ = -1;
     bool reaped_ = false;
 };
@@ -58,10 +63,11 @@ void installDemo(const std::string& directory);
 std::string withSetting(const std::string& settings, const std::string& key,
                         const std::optional<std::string>& value);
 
-using Settings = std::map<std::string, std::optional<std::string>>;
-
 // The demo's settings with some keys changed, added or (std::nullopt) removed.
 std::string demoSettingsWith(const Settings& changes);
+
+// How many times needle occurs in haystack, without overlaps.
+size_t countOf(const std::string& haystack, const std::string& needle);
 
 // The log's lines without their CR LF.
 std::vector<std::string> logLines(const std::string& log);
