@@ -113,14 +113,20 @@ bool ProgramRun::waitForLogCount(const std::string& text, size_t count, double s
 
 void ProgramRun::pressKey(const std::string& key) const {
     // Focus the program's window first: without a window manager the keys
-    // would go wherever the pointer happens to be. The key itself goes
-    // through the X test extension to the focused window, so a program that
-    // quits on the key press is no error when the key is released.
-    const std::string command = "timeout 20 xdotool search --sync --onlyvisible --classname '^" +
-                                windowClass_ + "$' windowfocus --sync >/dev/null 2>&1 && " +
-                                "xdotool key " + key + " >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) {
-        throw std::runtime_error("xdotool could not press " + key);
+    // would go wherever the pointer happens to be. xdotool's search dies on
+    // a window that other tests close while it looks, so it is tried again.
+    const std::string errors = directory_ + "/xdotool.txt";
+    const std::string focus = "timeout 20 xdotool search --sync --onlyvisible --classname '^" +
+                              windowClass_ + "$' windowfocus --sync >/dev/null 2>" + errors;
+    bool focused = false;
+    for (int attempt = 0; attempt < 20 && !focused; ++attempt) {
+        focused = std::system(focus.c_str()) == 0;
+    }
+    // The key goes through the X test extension to the focused window, so a
+    // program that quits on the key press is no error when it is released.
+    const std::string press = "xdotool key " + key + " >/dev/null 2>>" + errors;
+    if (!focused || std::system(press.c_str()) != 0) {
+        throw std::runtime_error("xdotool could not press " + key + ": " + readFile(errors));
     }
 }
 
