@@ -1,0 +1,105 @@
+// What the running programs show: the picture where the mesh should be, the
+// statistics overlay in the top-left corner when it is on, and motion blur
+// drawing through the accumulation buffer.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "program.h"
+#include "scratch.h"
+#include "screen.h"
+
+namespace {
+
+bool isGreen(Rgb pixel) {
+    return pixel.g > 90 && pixel.r < 60 && pixel.b < 80;
+}
+bool isWhite(Rgb pixel) {
+    return pixel.r > 200 && pixel.g > 200 && pixel.b > 200;
+}
+
+// A scratch demo whose only picture is plain green, so the effect's pixels
+// stand apart from the dark blue background and the white overlay.
+class ScreenTest : public ::testing::Test {
+protected:
+    ScreenTest() {
+        installDemo(dir.path());
+        std::filesystem::remove_all(dir.path() + "/img");
+        std::filesystem::create_directory(dir.path() + "/img");
+        // True colour: in a paletted file green would be palette index 0,
+        // which draws black.
+        const std::string make =
+            "convert -size 120x90 xc:'#00ff00' PNG24:" + dir.path() + "/img/green.png";
+        EXPECT_EQ(std::system(make.c_str()), 0);
+    }
+
+    // Takes screenshots until one passes the test, or gives up after a while.
+    template <typename Test>
+    bool screenShows(Test test) {
+        for (int attempt = 0; attempt < 25; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (test(Screenshot(dir.path()))) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void endNormally(ProgramRun& run) {
+        run.signal(SIGTERM);
+        EXPECT_EQ(run.wait().status, 0);
+    }
+
+    ScratchDir dir;
+};
+
+struct Look {
+    const char* program;
+    Settings settings;
+};
+
+class PictureTest : public ScreenTest, public ::testing::WithParamInterface<Look> {};
+
+TEST_P(PictureTest, ThePictureFillsTheMiddleOfTheWindow) {
+    dir.write("kelto.rc", demoSettingsWith(GetParam().settings));
+    ProgramRun run(GetParam().program, dir.path());
+    ASSERT_TRUE(run.waitForLog("green.png: loading texture"));
+    EXPECT_TRUE(screenShows(
+        [](const Screenshot& screen) { return screen.count(280, 200, 360, 280, isGreen) > 3000; }));
+    endNormally(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, PictureTest,
+                         ::testing::Values(Look{"kelto", {}}, Look{"kelto-swirl", {}},
+                                           Look{"kelto", {{"motionBlurEnable", "1"}}}),
+                         [](const auto& info) {
+                             return std::string(info.param.settings.empty() ? "" : "MotionBlur") +
+                                    (info.param.program == std::string("kelto") ? "Kelto"
+                                                                                : "KeltoSwirl");
+                         });
+
+TEST_F(ScreenTest, TheOverlayShowsWhiteTextInTheTopLeftCorner) {
+    dir.write("kelto.rc", demoSettingsWith({{"enableSystemInfo", "1"}}));
+    ProgramRun run("kelto", dir.path());
+    ASSERT_TRUE(run.waitForLog("loading texture"));
+    EXPECT_TRUE(screenShows([](const Screenshot& screen) {
+        return screen.count(0, 0, 120, 75, isWhite) > 200 &&
+               screen.count(120, 75, 640, 480, isWhite) == 0;
+    }));
+    endNormally(run);
+}
+
+TEST_F(ScreenTest, WithoutTheOverlayNothingIsWhite) {
+    dir.write("kelto.rc", demoSettingsWith({{"enableSystemInfo", "0"}}));
+    ProgramRun run("kelto", dir.path());
+    ASSERT_TRUE(run.waitForLog("loading texture"));
+    EXPECT_TRUE(screenShows(
+        [](const Screenshot& screen) { return screen.count(280, 200, 360, 280, isGreen) > 3000; }));
+    EXPECT_EQ(Screenshot(dir.path()).count(0, 0, 640, 480, isWhite), 0);
+    endNormally(run);
+}
+
+}  // namespace

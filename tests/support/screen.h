@@ -1,0 +1,42 @@
+// Screenshot: what the display shows in the top-left 640 x 480 pixels, where
+// a program's window opens when there is no window manager. Tests that take
+// one must run alone on the display, or another window may cover it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Rgb {
+    uint8_t r;
+    uint8_t g;
+    uint8_t b;
+};
+
+static_assert(sizeof(Rgb) == 3, "screenshots are read as packed RGB");
+
+class Screenshot {
+public:
+    // Saves the picture under directory and reads it back.
+    explicit Screenshot(const std::string& directory);
+
+    Rgb at(int x, int y) const { return pixels_[static_cast<size_t>(y) * width + x]; }
+
+    // How many pixels of the rectangle match the test.
+    template <typename Test>
+    int count(int x0, int y0, int x1, int y1, Test test) const {
+        int matching = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                matching += test(at(x, y)) ? 1 : 0;
+            }
+        }
+        return matching;
+    }
+
+    static constexpr int width = 640;
+    static constexpr int height = 480;
+
+private:
+    std::vector<Rgb> pixels_;
+};
