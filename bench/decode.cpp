@@ -1,12 +1,15 @@
 // decode: the bare cost of reading the pictures, as the yardstick for the
 // programs' start-up. It decodes every entry of "img" with IMG_Load, in
 // listing order as the programs read them, frees each surface, and prints
-// "decode_ms=<milliseconds> pictures=<count>" on standard output. An entry
+// "decode_ms=<milliseconds> pictures=<count> cpu_ms=<milliseconds>" on
+// standard output: the wall time of the decoding, and the CPU time of the
+// whole process (its start included), which other load disturbs less. An entry
 // the loader cannot read is a failure: a message on standard error and
 // status 1, since the yardstick would then leave out work the programs do.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <dirent.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -37,6 +40,10 @@ int main() {
     closedir(listing);
     const std::chrono::duration<double, std::milli> elapsed =
         std::chrono::steady_clock::now() - start;
-    std::printf("decode_ms=%.1f pictures=%d\n", elapsed.count(), pictures);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double cpuMs = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    std::printf("decode_ms=%.1f pictures=%d cpu_ms=%.0f\n", elapsed.count(), pictures, cpuMs);
     return 0;
 }

@@ -13,6 +13,10 @@
 //                            and "motionBlurMult" of "kelto.rc"), swapping
 //                            once every motionBlurFrames passes
 //
+// Any of them followed by "fps N" is paced instead by the programs' frame
+// timer at N frames a second, skipping the drawing of late passes as they
+// do: the yardstick for how evenly the machine lets a paced loop run.
+//
 // The view is the programs' start view; the picture is the first regular file
 // of "img" by name. Frames are counted from outside (presenttimes), so the
 // floor prints nothing on success; bad arguments or a failed start-up end it
@@ -33,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "fpstimer.h"
 #include "rc.h"
 #include "readygo.h"
 
@@ -43,6 +48,7 @@ enum class Mode { clear, mesh, accum };
 struct Options {
     Mode mode = Mode::clear;
     ReadyGoLook look = {spinWarp, true};
+    int32_t fps = 0;  // 0: unpaced
 };
 
 struct MotionBlur {
@@ -62,9 +68,17 @@ struct Picture {
 }
 
 Options parseOptions(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    const std::string usage = "usage: floor clear | floor mesh|accum spin|swirl";
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const std::string usage =
+        "usage: floor clear | floor mesh|accum spin|swirl, then fps N to pace";
     Options options;
+    if (args.size() >= 2 && args[args.size() - 2] == "fps") {
+        options.fps = std::atoi(args.back().c_str());
+        if (options.fps < 1 || options.fps > 1000) {
+            fail(usage);
+        }
+        args.resize(args.size() - 2);
+    }
     if (args.size() == 1 && args[0] == "clear") {
         return options;
     }
@@ -81,6 +95,12 @@ Options parseOptions(int argc, char** argv) {
     }
     return options;
 }
+
+class SdlClock : public Clock {
+public:
+    uint32_t ticks() override { return SDL_GetTicks(); }
+    void delay(uint32_t ms) override { SDL_Delay(ms); }
+};
 
 void openWindow(Rc& rc, bool accumulation) {
     setenv("SDL_VIDEODRIVER", "x11", 0);
@@ -229,6 +249,30 @@ bool quitRequested() {
     return quit;
 }
 
+// blur: nullptr to swap every pass.
+void drawPass(uint32_t pass, Mesh* mesh, const MotionBlur* blur) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (mesh != nullptr) {
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        gluLookAt(240, 240, -500, 240, 240, 0, 0, -1, 0);
+        // Ages 1 to 299, the ages a ready-go object is drawn at.
+        mesh->draw(static_cast<int32_t>(pass % (readyGoLife - 1)) + 1);
+    }
+    if (blur == nullptr) {
+        SDL_GL_SwapBuffers();
+        return;
+    }
+    glAccum(GL_ACCUM, blur->accum);
+    if (static_cast<int32_t>(pass % static_cast<uint32_t>(blur->frames)) == blur->frames - 1) {
+        glAccum(GL_RETURN, 1.0f);
+        SDL_GL_SwapBuffers();
+        glClear(GL_ACCUM_BUFFER_BIT);
+    } else {
+        glAccum(GL_MULT, blur->mult);
+    }
+}
+
 void run(const Options& options) {
     Rc rc;
     rc.load("kelto.rc");
@@ -247,27 +291,15 @@ void run(const Options& options) {
     if (options.mode != Mode::clear) {
         mesh = std::make_unique<Mesh>(uploadPicture(firstPicturePath()), options.look);
     }
+    SdlClock clock;
+    FpsTimer timer(true, clock);
+    timer.setEnabled(options.fps != 0);
+    timer.setFps(options.fps);
     for (uint32_t pass = 0; !quitRequested(); ++pass) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        if (mesh) {
-            glMatrixMode(GL_MODELVIEW);
-            glLoadIdentity();
-            gluLookAt(240, 240, -500, 240, 240, 0, 0, -1, 0);
-            // Ages 1 to 299, the ages a ready-go object is drawn at.
-            mesh->draw(static_cast<int32_t>(pass % (readyGoLife - 1)) + 1);
+        if (!timer.isDropFrame()) {
+            drawPass(pass, mesh.get(), options.mode == Mode::accum ? &blur : nullptr);
         }
-        if (options.mode != Mode::accum) {
-            SDL_GL_SwapBuffers();
-            continue;
-        }
-        glAccum(GL_ACCUM, blur.accum);
-        if (static_cast<int32_t>(pass % static_cast<uint32_t>(blur.frames)) == blur.frames - 1) {
-            glAccum(GL_RETURN, 1.0f);
-            SDL_GL_SwapBuffers();
-            glClear(GL_ACCUM_BUFFER_BIT);
-        } else {
-            glAccum(GL_MULT, blur.mult);
-        }
+        timer.tick();
     }
     SDL_Quit();
 }

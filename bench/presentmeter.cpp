@@ -17,8 +17,11 @@
 //   mean_ms, median_ms, p95_ms, max_ms   intervals between those presents
 //   drops       frames missing from those intervals at the nominal interval M
 //               (an interval of n x M, rounded, hides n - 1 frames); 0 without M
+//   cpu_ms_per_present  the program's CPU time (all its threads) from the end
+//               of the warm-up to the stop, per frame presented meanwhile:
+//               other load on the machine disturbs it less than fps
 //   hwm_kib     peak resident memory, exit  the program's exit status
-//   cpu_s       the program's user and system time, all its threads
+//   cpu_s       the program's user and system time over its whole life
 // The counting window starts at the second present (the first is drawn before
 // a paced program catches up with its schedule) and not before W seconds
 // (default 1) after the first, and ends at the last present.
@@ -39,6 +42,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -149,6 +154,27 @@ std::vector<int64_t> readTimes(const std::string& path) {
     return times;
 }
 
+// User and system time of all the process's threads so far.
+double processCpuMs(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The fields after the command name, which may itself hold spaces.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long long userTicks = 0;
+    long long systemTicks = 0;
+    for (int number = 3; fields >> field; ++number) {
+        if (number == 14) {
+            userTicks = std::stoll(field);
+        } else if (number == 15) {
+            systemTicks = std::stoll(field);
+            break;
+        }
+    }
+    return static_cast<double>(userTicks + systemTicks) * 1000.0 /
+           static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 off_t fileSize(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 ? info.st_size : 0;
@@ -249,16 +275,28 @@ int measure(const Options& options) {
         }
         sleepMs(1);
     }
+    // CPU time is read from the end of the warm-up to the stop.
+    int64_t cpuFrom = 0;
+    int64_t cpuTo = 0;
+    double cpuFromMs = 0;
+    double cpuToMs = 0;
     if (!options.firstPresentOnly) {
-        const int64_t stopAt =
-            readTimes(timesFile).front() + static_cast<int64_t>(options.seconds * 1e9);
-        while (nowNs() < stopAt) {
-            if (endedEarly()) {
-                std::filesystem::remove(timesFile);
-                fail("the program ended during the run");
+        const int64_t firstPresent = readTimes(timesFile).front();
+        auto runUntil = [&](int64_t until) {
+            while (nowNs() < until) {
+                if (endedEarly()) {
+                    std::filesystem::remove(timesFile);
+                    fail("the program ended during the run");
+                }
+                sleepMs(20);
             }
-            sleepMs(20);
-        }
+        };
+        runUntil(firstPresent + static_cast<int64_t>(options.warmup * 1e9));
+        cpuFromMs = processCpuMs(pid);
+        cpuFrom = nowNs();
+        runUntil(firstPresent + static_cast<int64_t>(options.seconds * 1e9));
+        cpuToMs = processCpuMs(pid);
+        cpuTo = nowNs();
     }
     const long peakKib = peakMemoryKib(pid);
     kill(pid, SIGTERM);
@@ -283,6 +321,13 @@ int measure(const Options& options) {
             " drops=%lld",
             stats.presents, stats.fps, stats.meanMs, stats.medianMs, stats.p95Ms, stats.maxMs,
             static_cast<long long>(stats.drops));
+        const auto presentsMeanwhile = std::count_if(times.begin(), times.end(), [&](int64_t time) {
+            return time >= cpuFrom && time < cpuTo;
+        });
+        std::printf(" cpu_ms_per_present=%.3f",
+                    presentsMeanwhile == 0
+                        ? 0.0
+                        : (cpuToMs - cpuFromMs) / static_cast<double>(presentsMeanwhile));
     }
     std::printf(" hwm_kib=%ld cpu_s=%.2f exit=%d\n", peakKib, cpuSeconds, exitStatus);
     return exitStatus == 0 ? 0 : 1;
