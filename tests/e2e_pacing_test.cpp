@@ -47,7 +47,12 @@ Settings presentTimesEnvironment(const std::string& timesFile) {
     if (const char* earlier = std::getenv("ASAN_OPTIONS"); earlier != nullptr && *earlier) {
         sanitizerOptions = std::string(earlier) + ":" + sanitizerOptions;
     }
-    return {{"LD_PRELOAD", presentTimesLibrary},
+    // Keeps what the caller preloads already (the sanitized runs preload a library of their own).
+    std::string preload = presentTimesLibrary;
+    if (const char* earlier = std::getenv("LD_PRELOAD"); earlier != nullptr && *earlier) {
+        preload += std::string(":") + earlier;
+    }
+    return {{"LD_PRELOAD", preload},
             {"PRESENT_TIMES_FILE", timesFile},
             // A sanitized build wants its runtime first of all libraries.
             {"ASAN_OPTIONS", sanitizerOptions}};
