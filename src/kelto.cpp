@@ -59,19 +59,6 @@ int32_t chooseBpp(int32_t requested, int32_t best) {
     return requested;
 }
 
-void requestGlBuffers(bool accumulation) {
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 5);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    if (accumulation) {
-        SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, 5);
-        SDL_GL_SetAttribute(SDL_GL_ACCUM_GREEN_SIZE, 5);
-        SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, 5);
-    }
-}
-
 std::unique_ptr<Camera> makeCamera(int32_t cameraId) {
     if (cameraId == randomCamera) {
         return std::make_unique<Camera>();
@@ -86,6 +73,32 @@ int64_t averageRate(uint32_t passes, uint32_t elapsedMs) {
 }
 
 }  // namespace
+
+void requestGlBuffers(bool accumulation) {
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 5);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    if (accumulation) {
+        SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, 5);
+        SDL_GL_SetAttribute(SDL_GL_ACCUM_GREEN_SIZE, 5);
+        SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, 5);
+    }
+}
+
+void setUpFixedGlState(int32_t width, int32_t height) {
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, static_cast<double>(width) / height, 0.1, 1000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+}
 
 uint32_t SdlClock::ticks() {
     return SDL_GetTicks();
@@ -143,16 +156,7 @@ void Main_::initGl() {
     } else {
         glClearColor(r, g, b, 0);
     }
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, static_cast<double>(width) / height, 0.1, 1000.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_LIGHTING);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_TEXTURE_2D);
+    setUpFixedGlState(width, height);
     glLineWidth(static_cast<float>(rc->getInt("bgLineWidth")));
 }
 

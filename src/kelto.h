@@ -31,6 +31,16 @@ struct Variant {
     int32_t spawnOneIn;
 };
 
+// The GL buffers the programs ask SDL for, before the video mode is set:
+// 5 bits a colour, a 16-bit depth buffer, double buffering and, for motion
+// blur, an accumulation buffer of 5 bits a colour.
+void requestGlBuffers(bool accumulation);
+
+// The GL state every drawn pass starts from: the viewport, a 45-degree
+// perspective for the window's shape, the model-view matrix current, and no
+// lighting, culling, depth test or texturing.
+void setUpFixedGlState(int32_t width, int32_t height);
+
 // SDL's millisecond clock and sleep, for the frame timer.
 class SdlClock : public Clock {
 public:

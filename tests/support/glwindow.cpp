@@ -1,25 +1,17 @@
 #include "glwindow.h"
 
-#include <GL/glu.h>
 #include <SDL.h>
 
 #include <stdexcept>
 #include <string>
 
+#include "kelto.h"
+
 GlWindow::GlWindow(int width, int height, bool accumulation) : width_(width), height_(height) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) != 0) {
         throw std::runtime_error(std::string("SDL_Init: ") + SDL_GetError());
     }
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 5);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    if (accumulation) {
-        SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, 5);
-        SDL_GL_SetAttribute(SDL_GL_ACCUM_GREEN_SIZE, 5);
-        SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, 5);
-    }
+    requestGlBuffers(accumulation);
     if (SDL_SetVideoMode(width, height, 0, SDL_OPENGL) == nullptr) {
         std::string reason = SDL_GetError();
         SDL_Quit();
@@ -28,20 +20,13 @@ GlWindow::GlWindow(int width, int height, bool accumulation) : width_(width), he
     resetView();
 }
 
-GlWindow::~GlWindow() { SDL_Quit(); }
+GlWindow::~GlWindow() {
+    SDL_Quit();
+}
 
 void GlWindow::resetView() const {
     glClearColor(0, 0, 0, 0);
-    glViewport(0, 0, width_, height_);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, static_cast<double>(width_) / height_, 0.1, 1000.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_LIGHTING);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_TEXTURE_2D);
+    setUpFixedGlState(width_, height_);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
