@@ -66,7 +66,10 @@ std::optional<PadrcEntry> keyEntry(const std::vector<std::string_view>& w) {
         if (!isPrintable(w[i])) {
             return std::nullopt;
         }
-        entry.keyName += (i > 1 ? " " : "") + asciiLower(w[i]);
+        if (i > 1) {
+            entry.keyName += ' ';
+        }
+        entry.keyName += asciiLower(w[i]);
     }
     return entry;
 }

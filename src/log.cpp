@@ -32,9 +32,13 @@ void Log::write(const std::string& level, const std::string& message) {
     }
 }
 
-void Log::info(const std::string& message) { write("INFO", message); }
+void Log::info(const std::string& message) {
+    write("INFO", message);
+}
 
-void Log::warn(const std::string& message) { write("WARN", message); }
+void Log::warn(const std::string& message) {
+    write("WARN", message);
+}
 
 void Log::error(const std::string& message) {
     write("ERROR", message);
@@ -45,6 +49,10 @@ std::string Log::withSdlReason(const std::string& message) {
     return "[SDL] " + message + ": " + SDL_GetError();
 }
 
-void Log::sdlWarn(const std::string& message) { warn(withSdlReason(message)); }
+void Log::sdlWarn(const std::string& message) {
+    warn(withSdlReason(message));
+}
 
-void Log::sdlError(const std::string& message) { error(withSdlReason(message)); }
+void Log::sdlError(const std::string& message) {
+    error(withSdlReason(message));
+}

@@ -6,4 +6,6 @@ void Vector::add(Vector v) {
     z += v.z;
 }
 
-Vector makeVector(float x, float y, float z) { return Vector(x, y, z); }
+Vector makeVector(float x, float y, float z) {
+    return Vector(x, y, z);
+}
