@@ -25,15 +25,10 @@ const int largestPictureSide = 16383;
 // The largest power of two within that, for the widened texture surface.
 const int largestSurfaceSide = 8192;
 
-struct SurfaceDeleter {
-    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
-};
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
-
 // Red, green, blue and alpha in bytes 0 to 3 of each pixel, as GL_RGBA with
 // GL_UNSIGNED_BYTE reads them (the masks are of the pixel as a 32-bit word,
 // so they depend on the byte order); SDL clears it to zero.
-SurfacePtr makeRgbaSurface(int width, int height) {
+OwnedSurface makeRgbaSurface(int width, int height) {
     constexpr bool bigEndian = SDL_BYTEORDER == SDL_BIG_ENDIAN;
     SDL_Surface* surface = SDL_CreateRGBSurface(
         SDL_SWSURFACE, width, height, 32, bigEndian ? 0xFF000000 : 0x000000FF,
@@ -42,7 +37,7 @@ SurfacePtr makeRgbaSurface(int width, int height) {
     if (surface == nullptr) {
         Log::error("cannot load texture");
     }
-    return SurfacePtr(surface);
+    return OwnedSurface(surface);
 }
 
 // Copies the whole picture into the corner of target. Colour-keyed pixels are
@@ -130,7 +125,109 @@ std::string sizeText(int width, int height) {
     return intToString(width) + "x" + intToString(height);
 }
 
+// A picture file's bytes as SDL_image reads them. Some of its loaders (PNG's
+// among them) never look at how much a read gave: at the end of the data
+// they would go on with whatever their buffer held, and a file cut short
+// could keep one reading for ever. So a read past the end still reports
+// what it really read, but fills the rest of the buffer with 0xFF bytes,
+// which no loader takes for more picture: libpng, for one, stops at once on
+// a chunk length of 0xFFFFFFFF.
+struct PictureBytes {
+    const std::string& bytes;
+    size_t position = 0;
+};
+
+PictureBytes& pictureBytesOf(SDL_RWops* source) {
+    return *static_cast<PictureBytes*>(source->hidden.unknown.data1);
+}
+
+int seekPictureBytes(SDL_RWops* source, int offset, int whence) {
+    PictureBytes& picture = pictureBytesOf(source);
+    const int64_t size = static_cast<int64_t>(picture.bytes.size());
+    int64_t base = 0;
+    if (whence == RW_SEEK_CUR) {
+        base = static_cast<int64_t>(picture.position);
+    } else if (whence == RW_SEEK_END) {
+        base = size;
+    }
+    picture.position = static_cast<size_t>(std::clamp(base + offset, int64_t{0}, size));
+    return static_cast<int>(picture.position);
+}
+
+int readPictureBytes(SDL_RWops* source, void* buffer, int size, int count) {
+    if (size <= 0 || count <= 0) {
+        return 0;
+    }
+    PictureBytes& picture = pictureBytesOf(source);
+    const size_t wanted = static_cast<size_t>(size) * static_cast<size_t>(count);
+    const size_t available = std::min(wanted, picture.bytes.size() - picture.position);
+    const size_t whole = available / static_cast<size_t>(size) * static_cast<size_t>(size);
+    auto* out = static_cast<char*>(buffer);
+    std::memcpy(out, picture.bytes.data() + picture.position, whole);
+    std::memset(out + whole, 0xFF, wanted - whole);
+    picture.position += whole;
+    return static_cast<int>(whole / static_cast<size_t>(size));
+}
+
+int writeNoPictureBytes(SDL_RWops*, const void*, int, int) {
+    return -1;
+}
+
+int closePictureBytes(SDL_RWops* source) {
+    SDL_FreeRW(source);
+    return 0;
+}
+
+// Whether SDL can copy from a surface that a loader made. A damaged BMP can
+// give one of 4 bits a pixel without a palette, which SDL's copy would read
+// through a null pointer.
+bool isCopyable(const SDL_Surface& surface) {
+    const SDL_PixelFormat& format = *surface.format;
+    const bool paletted = format.BytesPerPixel == 1 && format.BitsPerPixel == 8 &&
+                          format.palette != nullptr && format.palette->colors != nullptr;
+    const bool direct = format.BytesPerPixel >= 2 && format.BytesPerPixel <= 4 &&
+                        format.BitsPerPixel > 8 && format.palette == nullptr;
+    const bool pixelsThere =
+        surface.pixels != nullptr && surface.pitch >= surface.w * format.BytesPerPixel;
+    return (paletted || direct) && pixelsThere;
+}
+
 }  // namespace
+
+OwnedSurface decodePicture(const std::string& bytes) {
+    PictureBytes picture{bytes};
+    SDL_RWops* source = SDL_AllocRW();
+    if (source == nullptr) {
+        throw UnreadablePicture(SDL_GetError());
+    }
+    source->seek = seekPictureBytes;
+    source->read = readPictureBytes;
+    source->write = writeNoPictureBytes;
+    source->close = closePictureBytes;
+    source->hidden.unknown.data1 = &picture;
+    // SDL_image's loaders for the other kinds crash or hang on some damaged
+    // files (XPM on an undefined pixel character, GIF on a broken LZW
+    // stream); only kinds whose loaders stand up to damaged data are let
+    // through to it.
+    if (!IMG_isPNG(source) && !IMG_isJPG(source) && !IMG_isBMP(source)) {
+        SDL_RWclose(source);
+        throw UnreadablePicture("not a PNG, JPEG or BMP picture");
+    }
+    OwnedSurface surface(IMG_Load_RW(source, 1));
+    if (surface == nullptr) {
+        throw UnreadablePicture(IMG_GetError());
+    }
+    if (surface->w < 1 || surface->h < 1) {
+        // It would draw as nothing for a whole ready-go object's life.
+        throw UnreadablePicture("picture of " + sizeText(surface->w, surface->h) +
+                                " pixels shows nothing");
+    }
+    if (!isCopyable(*surface)) {
+        throw UnreadablePicture("picture of an unusable pixel format (" +
+                                intToString(surface->format->BitsPerPixel) + " bits a pixel)");
+    }
+    return surface;
+}
 
 Texture::Texture(const std::string& path) {
     const std::string refusal = whyNotAPictureFile(path);
@@ -138,10 +235,15 @@ Texture::Texture(const std::string& path) {
         throw UnreadablePicture(refusal);
     }
     Log::info(path + ": loading texture");
-    SurfacePtr picture(IMG_Load(path.c_str()));
-    if (picture == nullptr) {
-        throw UnreadablePicture(IMG_GetError());
+    std::string bytes;
+    try {
+        bytes = readWholeFile(path);
+    } catch (const FatalError& error) {
+        // One picture that cannot be read is skipped like one that cannot
+        // be decoded.
+        throw UnreadablePicture(error.what());
     }
+    const OwnedSurface picture = decodePicture(bytes);
     SDL_SetColorKey(picture.get(), SDL_SRCCOLORKEY, 0);
     createFromSurface(picture.get(), path);
 }
@@ -177,9 +279,23 @@ void Texture::release() {
 void Texture::createFromSurface(SDL_Surface* surface, const std::string& name) {
     GLint largestGlSide = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largestGlSide);
-    // Without a GL context the query leaves 0; one pixel always fits.
-    const int largestSide = std::clamp(largestGlSide, 1, largestSurfaceSide);
+    // Without a GL context the query leaves 0: one pixel always fits.
+    const OwnedSurface target = powerOfTwoSurface(surface, largestGlSide, name);
 
+    release();
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    // Internal format 3: red, green and blue only; the pictures draw opaque.
+    glTexImage2D(GL_TEXTURE_2D, 0, 3, target->w, target->h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 target->pixels);
+}
+
+OwnedSurface Texture::powerOfTwoSurface(SDL_Surface* surface, int largestSide,
+                                        const std::string& name) {
+    // An RGBA surface of SDL 1.2 is at most 8192 power-of-two pixels wide.
+    largestSide = std::clamp(largestSide, 1, largestSurfaceSide);
     const int width = surface->w;
     const int height = surface->h;
     if (width > largestPictureSide || height > largestPictureSide) {
@@ -200,26 +316,18 @@ void Texture::createFromSurface(SDL_Surface* surface, const std::string& name) {
     coords = {0, 0, static_cast<float>(static_cast<double>(usedWidth) / textureWidth),
               static_cast<float>(static_cast<double>(usedHeight) / textureHeight)};
 
-    SurfacePtr target = makeRgbaSurface(textureWidth, textureHeight);
+    OwnedSurface target = makeRgbaSurface(textureWidth, textureHeight);
     if (factor == 1) {
         copyPicture(surface, target.get());
     } else {
         Log::warn(name + ": picture of " + sizeText(width, height) +
                   " exceeds the largest texture side " + intToString(largestSide) +
                   ", scaled down to " + sizeText(usedWidth, usedHeight));
-        SurfacePtr whole = makeRgbaSurface(width, height);
+        OwnedSurface whole = makeRgbaSurface(width, height);
         copyPicture(surface, whole.get());
         shrinkPicture(whole.get(), target.get(), usedWidth, usedHeight, factor);
     }
-
-    release();
-    glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    // Internal format 3: red, green and blue only; the pictures draw opaque.
-    glTexImage2D(GL_TEXTURE_2D, 0, 3, textureWidth, textureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 target->pixels);
+    return target;
 }
 
 void TextureRegistry::loadDirectory(const std::string& directory) {

@@ -12,8 +12,13 @@
 // - An entry of "img" that is not a regular file (a directory, a FIFO, a
 //   socket, a broken link) is skipped with a warning without being opened,
 //   so a FIFO cannot block start-up; "." and ".." are skipped silently.
+// - Pictures are PNG, JPEG or BMP files, known by their signature. Any
+//   other file is skipped with a warning unread: SDL_image's loaders of the
+//   other kinds (GIF, XPM, PCX, TGA, ...) crash or hang on some damaged
+//   files.
 // - A file the picture loader cannot read is skipped with a warning that
-//   gives the loader's reason; the others still load.
+//   gives the loader's reason; the others still load. A file cut short is
+//   one of these: it never keeps the loader reading.
 // - loadTextures() that ends with no texture at all (no "img", an empty one,
 //   nothing readable in it) is a fatal error "img: no picture could be
 //   loaded", rather than a failure at the first ready-go object.
@@ -42,6 +47,11 @@
 #include <stdexcept>
 #include <string>
 
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+using OwnedSurface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
 class Texture {
 public:
     // Logs "<path>: loading texture", decodes the picture and uploads it.
@@ -66,6 +76,13 @@ public:
     // Throws UnreadablePicture for a side above 16383 pixels.
     void createFromSurface(SDL_Surface* surface, const std::string& name);
 
+    // What createFromSurface uploads, made without GL: the picture in the
+    // corner of a new RGBA surface whose power-of-two sides are at most
+    // largestSide (at least 1), halved first when it would not fit; sets
+    // texCoords() to the part the picture covers. Throws UnreadablePicture
+    // as createFromSurface does.
+    OwnedSurface powerOfTwoSurface(SDL_Surface* surface, int largestSide, const std::string& name);
+
 protected:
     // A texture with no GL texture yet and the whole of it in use, for kinds
     // of texture that make their picture some other way.
@@ -81,6 +98,14 @@ class UnreadablePicture : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Decodes the bytes of a PNG, JPEG or BMP picture with SDL_image, known by
+// its signature whatever the file is called. Any other kind is refused
+// unread, as SDL_image's loaders for them crash or hang on some damaged
+// files. Data that ends too early is an error of the loader, never more
+// reading; a picture without pixels, or in a pixel format that SDL cannot
+// copy from, is refused. Throws UnreadablePicture with the reason.
+OwnedSurface decodePicture(const std::string& bytes);
 
 class TextureRegistry {
 public:

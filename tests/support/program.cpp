@@ -17,7 +17,12 @@
 
 namespace {
 
+// Regular files only: a test may put a directory or a link to a device in
+// the place of "out.txt", and /dev/full reads without end.
 std::string readFile(const std::string& path) {
+    if (!std::filesystem::is_regular_file(path)) {
+        return "";
+    }
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
