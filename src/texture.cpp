@@ -192,6 +192,31 @@ bool isCopyable(const SDL_Surface& surface) {
     return (paletted || direct) && pixelsThere;
 }
 
+// GL_RGB or GL_RGBA when the picture's bytes are red, green, blue (and
+// alpha) in GL's order with rows padded as GL reads them, so they can go up
+// without a copy; 0 otherwise (a palette, other masks, other padding).
+GLenum glFormatOf(const SDL_Surface& picture) {
+    const SDL_PixelFormat& format = *picture.format;
+    if (format.palette != nullptr || picture.pixels == nullptr) {
+        return 0;
+    }
+    const bool bigEndian = SDL_BYTEORDER == SDL_BIG_ENDIAN;
+    const int bytes = format.BytesPerPixel;
+    const bool paddedAsGlReads = picture.pitch == (picture.w * bytes + 3) / 4 * 4;
+    if (bytes == 3 && format.BitsPerPixel == 24 && paddedAsGlReads &&
+        format.Rmask == (bigEndian ? 0xFF0000u : 0x0000FFu) && format.Gmask == 0x00FF00u &&
+        format.Bmask == (bigEndian ? 0x0000FFu : 0xFF0000u)) {
+        return GL_RGB;
+    }
+    if (bytes == 4 && format.BitsPerPixel == 32 && paddedAsGlReads &&
+        format.Rmask == (bigEndian ? 0xFF000000u : 0x000000FFu) &&
+        format.Gmask == (bigEndian ? 0x00FF0000u : 0x0000FF00u) &&
+        format.Bmask == (bigEndian ? 0x0000FF00u : 0x00FF0000u)) {
+        return GL_RGBA;
+    }
+    return 0;
+}
+
 }  // namespace
 
 OwnedSurface decodePicture(const std::string& bytes) {
@@ -280,16 +305,59 @@ void Texture::createFromSurface(SDL_Surface* surface, const std::string& name) {
     GLint largestGlSide = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largestGlSide);
     // Without a GL context the query leaves 0: one pixel always fits.
-    const OwnedSurface target = powerOfTwoSurface(surface, largestGlSide, name);
+    const int largestSide = std::clamp(largestGlSide, 1, largestSurfaceSide);
+    const GLenum directFormat = glFormatOf(*surface);
+    const bool fits =
+        powerOfTwo(surface->w) <= largestSide && powerOfTwo(surface->h) <= largestSide;
 
     release();
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    if (directFormat != 0 && fits) {
+        uploadDirectly(surface, directFormat);
+        return;
+    }
+    const OwnedSurface target = powerOfTwoSurface(surface, largestSide, name);
     // Internal format 3: red, green and blue only; the pictures draw opaque.
     glTexImage2D(GL_TEXTURE_2D, 0, 3, target->w, target->h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  target->pixels);
+}
+
+// The picture goes up as it is, beside black: what the copy into an RGBA
+// surface would give, since in a picture without a palette the colour key's
+// raw value 0 is black anyway, and the texture keeps no alpha. Skipping the
+// copy halves the cost of loading a large picture.
+void Texture::uploadDirectly(SDL_Surface* picture, unsigned int format) {
+    const int width = picture->w;
+    const int height = picture->h;
+    const int32_t textureWidth = powerOfTwo(width);
+    const int32_t textureHeight = powerOfTwo(height);
+    coords = {0, 0, static_cast<float>(static_cast<double>(width) / textureWidth),
+              static_cast<float>(static_cast<double>(height) / textureHeight)};
+    glTexImage2D(GL_TEXTURE_2D, 0, 3, textureWidth, textureHeight, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                 nullptr);
+    // SDL pads every row to four bytes, as GL reads them by default.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    SDL_LockSurface(picture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE,
+                    picture->pixels);
+    SDL_UnlockSurface(picture);
+    // A texture made without data holds anything: black the rest of it.
+    const std::vector<uint8_t> black(
+        3 * static_cast<size_t>(std::max((textureWidth - width) * height,
+                                         textureWidth * (textureHeight - height))));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (textureWidth > width) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, width, 0, textureWidth - width, height, GL_RGB,
+                        GL_UNSIGNED_BYTE, black.data());
+    }
+    if (textureHeight > height) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, height, textureWidth, textureHeight - height, GL_RGB,
+                        GL_UNSIGNED_BYTE, black.data());
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 }
 
 OwnedSurface Texture::powerOfTwoSurface(SDL_Surface* surface, int largestSide,

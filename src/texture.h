@@ -89,6 +89,8 @@ protected:
     Texture() = default;
 
 private:
+    void uploadDirectly(SDL_Surface* picture, unsigned int format);
+
     uint32_t id = 0;
     std::array<float, 4> coords = {0, 0, 1, 1};
 };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -190,6 +191,60 @@ TEST_F(TextureTest, PictureIsWidenedToPowerOfTwoSides) {
 }
 
 // Palette index 0 is the colour key: it comes out black whatever its colour.
+// Pictures in GL's own byte order go up without a copy, the others through
+// one: every layout must give the same texels.
+TEST_F(TextureTest, EveryPixelLayoutUploadsThePictureBesideBlack) {
+    struct Layout {
+        const char* name;
+        int bits;
+        Uint32 r, g, b, a;
+    };
+    const Layout layouts[] = {
+        {"24-bit RGB bytes", 24, 0x0000FF, 0x00FF00, 0xFF0000, 0},
+        {"24-bit BGR bytes", 24, 0xFF0000, 0x00FF00, 0x0000FF, 0},
+        {"32-bit RGBA bytes", 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000},
+        {"32-bit BGRA bytes", 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
+    };
+    const int width = 37;  // rows of 111 bytes, padded to 112
+    const int height = 21;
+    const auto colourAt = [](int x, int y) {
+        return (x + y) % 5 == 0
+                   ? black
+                   : Rgb{static_cast<uint8_t>(x * 6), static_cast<uint8_t>(y * 11), 200};
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        SurfacePtr picture(SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, layout.bits, layout.r,
+                                                layout.g, layout.b, layout.a),
+                           SDL_FreeSurface);
+        ASSERT_NE(picture, nullptr);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const Rgb c = colourAt(x, y);
+                const Uint32 value = SDL_MapRGBA(picture->format, c.r, c.g, c.b, 255);
+                std::memcpy(static_cast<uint8_t*>(picture->pixels) + y * picture->pitch +
+                                x * picture->format->BytesPerPixel,
+                            &value, picture->format->BytesPerPixel);
+            }
+        }
+        // As the loader leaves every picture.
+        SDL_SetColorKey(picture.get(), SDL_SRCCOLORKEY, 0);
+        SurfaceTexture texture(picture.get());
+
+        const Uploaded result = uploaded(texture);
+        ASSERT_EQ(result.width, 64);
+        ASSERT_EQ(result.height, 32);
+        for (int y = 0; y < result.height; ++y) {
+            for (int x = 0; x < result.width; ++x) {
+                const Rgb expected = x < width && y < height ? colourAt(x, y) : black;
+                ASSERT_EQ(result.at(x, y), expected) << "at " << x << ", " << y;
+            }
+        }
+        EXPECT_FLOAT_EQ(texture.texCoords()[2], 37.0f / 64);
+        EXPECT_FLOAT_EQ(texture.texCoords()[3], 21.0f / 32);
+    }
+}
+
 TEST_F(TextureTest, PaletteIndexZeroComesOutBlack) {
     SurfacePtr picture(SDL_CreateRGBSurface(SDL_SWSURFACE, 4, 2, 8, 0, 0, 0, 0), SDL_FreeSurface);
     SDL_Color palette[3] = {{255, 0, 255, 0}, {0, 255, 0, 0}, {255, 255, 255, 0}};
