@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "fpstimer.h"
+#include "kelto.h"
 #include "rc.h"
 #include "readygo.h"
 
@@ -108,16 +109,7 @@ void openWindow(Rc& rc, bool accumulation) {
         fail(std::string("cannot init SDL: ") + SDL_GetError());
     }
     const int bpp = SDL_GetVideoInfo()->vfmt->BitsPerPixel;
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 5);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    if (accumulation) {
-        SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, 5);
-        SDL_GL_SetAttribute(SDL_GL_ACCUM_GREEN_SIZE, 5);
-        SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, 5);
-    }
+    requestGlBuffers(accumulation);
     const int width = rc.getInt("screenWidth");
     const int height = rc.getInt("screenHeight");
     if (SDL_SetVideoMode(width, height, bpp, SDL_OPENGL) == nullptr) {
@@ -126,16 +118,7 @@ void openWindow(Rc& rc, bool accumulation) {
     SDL_WM_SetCaption("floor", nullptr);
 
     glClearColor(0, 0, 0.2f, 0);
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, static_cast<double>(width) / height, 0.1, 1000.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_LIGHTING);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_TEXTURE_2D);
+    setUpFixedGlState(width, height);
 }
 
 int powerOfTwoAtLeast(int n) {
