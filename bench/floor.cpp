@@ -174,25 +174,11 @@ Picture uploadPicture(const std::string& path) {
 
 class Mesh {
 public:
-    Mesh(const Picture& picture, const ReadyGoLook& look) : picture(picture), look(look) {
-        for (uint32_t row = 0; row < 32; ++row) {
-            for (uint32_t col = 0; col < 32; ++col) {
-                const uint32_t first = row * 33 + col;
-                const size_t q = row * 32 + col;
-                indices[4 * q] = first;
-                indices[4 * q + 1] = first + 1;
-                indices[4 * q + 2] = first + 34;
-                indices[4 * q + 3] = first + 33;
-            }
-        }
-        for (int row = 0; row <= 32; ++row) {
-            for (int col = 0; col <= 32; ++col) {
-                const size_t k = static_cast<size_t>(row * 33 + col);
-                texCoords[2 * k] = picture.maxS * static_cast<float>(col) / 32.0f;
-                texCoords[2 * k + 1] = picture.maxT * static_cast<float>(32 - row) / 32.0f;
-            }
-        }
-    }
+    Mesh(const Picture& picture, const ReadyGoLook& look)
+        : picture(picture),
+          look(look),
+          indices(buildMeshIndices()),
+          texCoords(buildMeshTexCoords(std::array<float, 4>{0, 0, picture.maxS, picture.maxT})) {}
 
     // One object's draw at the given age (1 to 299 moves).
     void draw(int32_t age) {
@@ -204,22 +190,15 @@ public:
         glColor4f(colour[0], colour[1], colour[2], colour[3]);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         warpMesh(look.warp, lifeFraction(age), positions);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(2, GL_FLOAT, 0, positions.data());
-        glTexCoordPointer(2, GL_FLOAT, 0, texCoords.data());
-        glDrawElements(GL_QUADS, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT,
-                       indices.data());
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glDisableClientState(GL_VERTEX_ARRAY);
+        drawMesh(positions, texCoords, indices);
         glPopMatrix();
     }
 
 private:
     Picture picture;
     ReadyGoLook look;
-    MeshIndices indices{};
-    MeshPairs texCoords{};
+    MeshIndices indices;
+    MeshPairs texCoords;
     MeshPairs positions{};
 };
 

@@ -15,39 +15,6 @@ constexpr float pi = std::numbers::pi_v<float>;
 constexpr int cellsPerSide = 32;
 constexpr int verticesPerSide = cellsPerSide + 1;
 
-MeshIndices buildMeshIndices() {
-    MeshIndices indices{};
-    for (uint32_t row = 0; row < cellsPerSide; ++row) {
-        for (uint32_t col = 0; col < cellsPerSide; ++col) {
-            const uint32_t first = row * verticesPerSide + col;
-            const size_t q = row * cellsPerSide + col;
-            indices[4 * q] = first;
-            indices[4 * q + 1] = first + 1;
-            indices[4 * q + 2] = first + verticesPerSide + 1;
-            indices[4 * q + 3] = first + verticesPerSide;
-        }
-    }
-    return indices;
-}
-
-MeshPairs buildMeshTexCoords(std::span<const float, 4> rect) {
-    const float minS = rect[0];
-    const float minT = rect[1];
-    const float maxS = rect[2];
-    const float maxT = rect[3];
-    MeshPairs coords{};
-    for (int row = 0; row < verticesPerSide; ++row) {
-        for (int col = 0; col < verticesPerSide; ++col) {
-            const size_t k = static_cast<size_t>(row * verticesPerSide + col);
-            coords[2 * k] = minS * static_cast<float>(cellsPerSide - col) / 32.0f +
-                            maxS * static_cast<float>(col) / 32.0f;
-            coords[2 * k + 1] = maxT * static_cast<float>(cellsPerSide - row) / 32.0f +
-                                minT * static_cast<float>(row) / 32.0f;
-        }
-    }
-    return coords;
-}
-
 // Blends (u, v) a fraction m of the way towards its place on the disc: angle
 // a, radius r.
 void blendTowardsDisc(float m, float r, float a, float& u, float& v) {
@@ -99,6 +66,49 @@ std::array<float, 4> readyGoColour(const ReadyGoLook& look, int32_t frame) {
     return {level, level, level, 1};
 }
 
+MeshIndices buildMeshIndices() {
+    MeshIndices indices{};
+    for (uint32_t row = 0; row < cellsPerSide; ++row) {
+        for (uint32_t col = 0; col < cellsPerSide; ++col) {
+            const uint32_t first = row * verticesPerSide + col;
+            const size_t q = row * cellsPerSide + col;
+            indices[4 * q] = first;
+            indices[4 * q + 1] = first + 1;
+            indices[4 * q + 2] = first + verticesPerSide + 1;
+            indices[4 * q + 3] = first + verticesPerSide;
+        }
+    }
+    return indices;
+}
+
+MeshPairs buildMeshTexCoords(std::span<const float, 4> rect) {
+    const float minS = rect[0];
+    const float minT = rect[1];
+    const float maxS = rect[2];
+    const float maxT = rect[3];
+    MeshPairs coords{};
+    for (int row = 0; row < verticesPerSide; ++row) {
+        for (int col = 0; col < verticesPerSide; ++col) {
+            const size_t k = static_cast<size_t>(row * verticesPerSide + col);
+            coords[2 * k] = minS * static_cast<float>(cellsPerSide - col) / 32.0f +
+                            maxS * static_cast<float>(col) / 32.0f;
+            coords[2 * k + 1] = maxT * static_cast<float>(cellsPerSide - row) / 32.0f +
+                                minT * static_cast<float>(row) / 32.0f;
+        }
+    }
+    return coords;
+}
+
+void drawMesh(const MeshPairs& positions, const MeshPairs& texCoords, const MeshIndices& indices) {
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, positions.data());
+    glTexCoordPointer(2, GL_FLOAT, 0, texCoords.data());
+    glDrawElements(GL_QUADS, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, indices.data());
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
 void warpMesh(WarpFunction warp, float t, MeshPairs& positions) {
     const int half = cellsPerSide / 2;
     for (int i = -half; i <= half; ++i) {
@@ -145,14 +155,7 @@ void ReadyGo::draw() {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         MeshPairs positions;
         warpMesh(warp, lifeFraction(frame), positions);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(2, GL_FLOAT, 0, positions.data());
-        glTexCoordPointer(2, GL_FLOAT, 0, meshTexCoords.data());
-        glDrawElements(GL_QUADS, static_cast<GLsizei>(meshIndices.size()), GL_UNSIGNED_INT,
-                       meshIndices.data());
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glDisableClientState(GL_VERTEX_ARRAY);
+        drawMesh(positions, meshTexCoords, meshIndices);
     }
     glPopMatrix();
 }

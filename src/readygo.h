@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "texture.h"
 #include "vector.h"
@@ -51,6 +52,18 @@ float lifeFraction(int32_t frame);
 
 // The RGBA drawing colour after `frame` moves.
 std::array<float, 4> readyGoColour(const ReadyGoLook& look, int32_t frame);
+
+// Cell corners (row, col), (row, col + 1), (row + 1, col + 1), (row + 1, col)
+// of every cell.
+MeshIndices buildMeshIndices();
+
+// The s, t of every vertex over the rectangle (minS, minT, maxS, maxT):
+// column 0 the picture's left edge, row 0 its bottom row.
+MeshPairs buildMeshTexCoords(std::span<const float, 4> rect);
+
+// One indexed draw of the 1024 cells from client-side arrays, with the
+// current texture, colour and matrices.
+void drawMesh(const MeshPairs& positions, const MeshPairs& texCoords, const MeshIndices& indices);
 
 // The drawn x, y of every vertex: 240 + 100 u and 240 + 100 v after the warp,
 // u = column / 16 - 1 and v = row / 16 - 1 before it.
