@@ -43,7 +43,7 @@ public:
 };
 
 struct Scene {
-    std::unique_ptr<SyntheticTexture> texture;
+    std::shared_ptr<SyntheticTexture> texture;
     std::unique_ptr<ReadyGo> object;
 };
 
@@ -74,8 +74,8 @@ Scene& scene() {
         }
         loadFont();
         auto* built = new Scene;
-        built->texture = std::make_unique<SyntheticTexture>(1024, 768);
-        built->object = std::make_unique<ReadyGo>(*built->texture, ReadyGoLook{spinWarp, true},
+        built->texture = std::make_shared<SyntheticTexture>(1024, 768);
+        built->object = std::make_unique<ReadyGo>(built->texture, ReadyGoLook{spinWarp, true},
                                                   makeVector(10, 10, -200), makeVector(0, 0, 0));
         return built;
     }();
@@ -107,7 +107,7 @@ void drawOverlay() {
 void drawMesh(Scene& drawn) {
     drawn.object->move();
     if (!drawn.object->exists()) {
-        drawn.object = std::make_unique<ReadyGo>(*drawn.texture, ReadyGoLook{spinWarp, true},
+        drawn.object = std::make_unique<ReadyGo>(drawn.texture, ReadyGoLook{spinWarp, true},
                                                  makeVector(10, 10, -200), makeVector(0, 0, 0));
         drawn.object->move();
     }

@@ -180,6 +180,9 @@ int32_t Main_::run(const std::vector<std::string>& args) {
     const uint32_t passes = frameLoop(settings, *camera);
     std::printf("%" PRId64 " FPS.\n", averageRate(passes, SDL_GetTicks() - loopStart));
     std::fflush(stdout);
+    // An object may hold the last share of a picture taken out of the
+    // registry: its texture must be deleted while GL is still there.
+    objects.clear();
     SDL_Quit();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 #include <span>
+#include <utility>
 
 #include "mymath.h"
 
@@ -126,10 +127,10 @@ void warpMesh(WarpFunction warp, float t, MeshPairs& positions) {
 ReadyGo::ReadyGo(const ReadyGoLook& look, Vector pos, Vector vel)
     : ReadyGo(randomTexture(), look, pos, vel) {}
 
-ReadyGo::ReadyGo(Texture& texture, const ReadyGoLook& look, Vector pos, Vector vel)
-    : meshTexCoords(buildMeshTexCoords(texture.texCoords())),
+ReadyGo::ReadyGo(std::shared_ptr<Texture> texture, const ReadyGoLook& look, Vector pos, Vector vel)
+    : meshTexCoords(buildMeshTexCoords(texture->texCoords())),
       meshIndices(buildMeshIndices()),
-      texture(texture),
+      texture(std::move(texture)),
       look(look),
       warp(pickWarp(look.warp)),
       pos(pos),
@@ -146,7 +147,7 @@ void ReadyGo::move() {
 
 void ReadyGo::draw() {
     glEnable(GL_TEXTURE_2D);
-    texture.bind();
+    texture->bind();
     glPushMatrix();
     glTranslatef(pos.x, pos.y, pos.z);
     if (frame < readyGoLife) {

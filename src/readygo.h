@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "texture.h"
@@ -73,8 +74,9 @@ class ReadyGo {
 public:
     // Takes randomTexture() first (one draw), then as below.
     ReadyGo(const ReadyGoLook& look, Vector pos, Vector vel);
-    // Builds the mesh for the texture, then picks the warp (one draw).
-    ReadyGo(Texture& texture, const ReadyGoLook& look, Vector pos, Vector vel);
+    // Builds the mesh for the texture, then picks the warp (one draw). The
+    // object keeps the texture alive for as long as it exists.
+    ReadyGo(std::shared_ptr<Texture> texture, const ReadyGoLook& look, Vector pos, Vector vel);
     virtual ~ReadyGo() = default;
 
     virtual bool exists();
@@ -92,7 +94,7 @@ public:
     const MeshIndices meshIndices;
 
 private:
-    Texture& texture;
+    std::shared_ptr<Texture> texture;
     int32_t frame = 0;
     ReadyGoLook look;
     WarpFunction warp;

@@ -415,7 +415,7 @@ Texture* TextureRegistry::get(const std::string& path) {
         return found->second.get();
     }
     try {
-        auto texture = std::make_unique<Texture>(path);
+        auto texture = std::make_shared<Texture>(path);
         return byPath.emplace(path, std::move(texture)).first->second.get();
     } catch (const UnreadablePicture& refusal) {
         Log::warn(path + ": skipped: " + refusal.what());
@@ -423,12 +423,33 @@ Texture* TextureRegistry::get(const std::string& path) {
     }
 }
 
-Texture& TextureRegistry::random() {
+void TextureRegistry::put(const std::string& path, std::shared_ptr<Texture> texture) {
+    if (lastKeptAfterRemoval) {
+        byPath.clear();
+        lastKeptAfterRemoval = false;
+    }
+    byPath.insert_or_assign(path, std::move(texture));
+}
+
+bool TextureRegistry::remove(const std::string& path) {
+    const auto found = byPath.find(path);
+    if (found == byPath.end() || lastKeptAfterRemoval) {
+        return false;
+    }
+    if (byPath.size() == 1) {
+        lastKeptAfterRemoval = true;
+    } else {
+        byPath.erase(found);
+    }
+    return true;
+}
+
+std::shared_ptr<Texture> TextureRegistry::random() {
     if (byPath.empty()) {
         Log::error("no texture to draw: no picture was loaded");
     }
     const int32_t index = randInt(static_cast<int32_t>(byPath.size()));
-    return *std::next(byPath.begin(), index)->second;
+    return std::next(byPath.begin(), index)->second;
 }
 
 // Never destroyed: the textures outlive SDL_Quit at process exit, when
@@ -443,6 +464,6 @@ Texture* getTexture(const std::string& path) {
     return textures.get(path);
 }
 
-Texture& randomTexture() {
+std::shared_ptr<Texture> randomTexture() {
     return textures.random();
 }

@@ -109,6 +109,10 @@ public:
 // copy from, is refused. Throws UnreadablePicture with the reason.
 OwnedSurface decodePicture(const std::string& bytes);
 
+// The textures the ready-go objects choose from, in the order of their paths.
+// The registry shares each texture with the objects that show it: one taken
+// out of the registry is deleted when the last object showing it goes, so
+// the picture on screen finishes its life.
 class TextureRegistry {
 public:
     // Loads every entry of the directory as "<directory>/<name>", in listing
@@ -118,12 +122,22 @@ public:
     // registered; nullptr (after a warning) when the path holds no readable
     // picture.
     Texture* get(const std::string& path);
+    // Registers the texture under the path, in place of the one registered
+    // there before. A texture kept only because the last picture had gone
+    // leaves the choice now.
+    void put(const std::string& path, std::shared_ptr<Texture> texture);
+    // Takes the path's texture out of the choice at once; false when the
+    // path has none in it. The last texture stays in the choice, though,
+    // until another is put, so that there is always one to draw.
+    bool remove(const std::string& path);
     // One randInt draw over the registered textures; fatal when there are none.
-    Texture& random();
+    std::shared_ptr<Texture> random();
     size_t size() const { return byPath.size(); }
 
 private:
-    std::map<std::string, std::unique_ptr<Texture>> byPath;
+    std::map<std::string, std::shared_ptr<Texture>> byPath;
+    // The one texture left in byPath is one whose picture has gone.
+    bool lastKeptAfterRemoval = false;
 };
 
 // The registry of the process.
@@ -132,4 +146,4 @@ extern TextureRegistry& textures;
 // textures.loadDirectory("img").
 void loadTextures();
 Texture* getTexture(const std::string& path);
-Texture& randomTexture();
+std::shared_ptr<Texture> randomTexture();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -32,7 +33,7 @@ std::pair<float, float> warped(WarpFunction warp, float t, float u, float v) {
 }
 
 TEST(ReadyGoMeshTest, CellsListTheirCornersRowByRow) {
-    RectTexture texture({0, 0, 0.75f, 0.5f});
+    const auto texture = std::make_shared<RectTexture>(std::array<float, 4>{0, 0, 0.75f, 0.5f});
     const ReadyGo object(texture, spinLook, makeVector(0, 0, 0), makeVector(0, 0, 0));
     struct Cell {
         size_t q;
@@ -53,7 +54,7 @@ TEST(ReadyGoMeshTest, CellsListTheirCornersRowByRow) {
 }
 
 TEST(ReadyGoMeshTest, TexCoordsSpanThePictureBottomRowFirst) {
-    RectTexture texture({0, 0, 0.75f, 0.5f});
+    const auto texture = std::make_shared<RectTexture>(std::array<float, 4>{0, 0, 0.75f, 0.5f});
     const ReadyGo object(texture, spinLook, makeVector(0, 0, 0), makeVector(0, 0, 0));
     struct Vertex {
         size_t k;
@@ -180,7 +181,7 @@ TEST(ReadyGoLookTest, ColourFadesOnlyInTheFadingLook) {
 }
 
 TEST(ReadyGoLifeTest, LivesThreeHundredMovesAndMovesByItsVelocity) {
-    RectTexture texture({0, 0, 1, 1});
+    const auto texture = std::make_shared<RectTexture>(std::array<float, 4>{0, 0, 1, 1});
     ReadyGo object(texture, swirlLook, makeVector(10, 10, -200), makeVector(1, -2, 0.5f));
     for (int n = 0; n < 299; ++n) {
         ASSERT_TRUE(object.exists()) << "after " << n << " moves";
@@ -201,7 +202,7 @@ TEST(ReadyGoLifeTest, LivesThreeHundredMovesAndMovesByItsVelocity) {
 // Picking the warp from a list of one still makes one draw, so the sequence
 // seen by everything after it is the same as in every run of the program.
 TEST(ReadyGoLifeTest, PickingTheWarpMakesOneDraw) {
-    RectTexture texture({0, 0, 1, 1});
+    const auto texture = std::make_shared<RectTexture>(std::array<float, 4>{0, 0, 1, 1});
     const Rand saved = globalRand();
     Rand expected = saved;
     expected.nextUint32();

@@ -458,7 +458,7 @@ TEST_F(TextureTest, ReadyGoDrawsThePictureAsASquareAtBirth) {
                                return y == 0 ? top[x] : bottom[x];
                            }),
                 "img/quarters.bmp");
-    Texture texture("img/quarters.bmp");
+    const auto texture = std::make_shared<Texture>("img/quarters.bmp");
     ReadyGo object(texture, fadingLook, makeVector(10, 10, -200), makeVector(0, 0, 0));
     pixelView();
     GLfloat before[16];
@@ -491,7 +491,7 @@ uint8_t brightest(const std::vector<uint8_t>& pixels) {
 
 TEST_F(TextureTest, ReadyGoColourFollowsItsLook) {
     saveSolid("img/white.bmp", white, 1, 1);
-    Texture texture("img/white.bmp");
+    const auto texture = std::make_shared<Texture>("img/white.bmp");
     struct Case {
         const ReadyGoLook* look;
         int moves;
@@ -518,7 +518,7 @@ TEST_F(TextureTest, ReadyGoColourFollowsItsLook) {
 // disc shrunk by a quarter-life to 87.5.
 TEST_F(TextureTest, ReadyGoDrawsTheWarpedMesh) {
     saveSolid("img/white.bmp", white, 1, 1);
-    Texture texture("img/white.bmp");
+    const auto texture = std::make_shared<Texture>("img/white.bmp");
     struct Case {
         const ReadyGoLook* look;
         int moves;
@@ -562,7 +562,7 @@ TEST_F(TextureTest, NewObjectsTakeARandomTextureThenTheirWarp) {
 
     for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
         globalRand().setSeed(seed);
-        const Texture* expected = &randomTexture();
+        const Texture* expected = randomTexture().get();
         Rand afterTwoDraws = globalRand();
         afterTwoDraws.nextUint32();
 
