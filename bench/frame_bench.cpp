@@ -24,26 +24,26 @@
 
 namespace {
 
-// A picture of the size the benchmarks' pictures have, made in memory.
-class SyntheticTexture : public Texture {
-public:
-    SyntheticTexture(int width, int height) {
-        SDL_Surface* picture =
-            SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, 24, 0x0000FF, 0x00FF00, 0xFF0000, 0);
-        if (picture == nullptr) {
-            throw std::runtime_error(SDL_GetError());
+// A picture of the size the benchmarks' pictures have, made in memory, in
+// the corner of its power-of-two texture.
+TextureImage syntheticImage(int width, int height) {
+    TextureImage image;
+    image.width = 1024;
+    image.height = 1024;
+    image.usedWidth = image.fileWidth = width;
+    image.usedHeight = image.fileHeight = height;
+    image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int i = 0; i < width * 3; ++i) {
+            const int at = y * image.width * 3 + i;
+            image.rgb[static_cast<size_t>(at)] = static_cast<uint8_t>(at * 7 + at / 4096);
         }
-        auto* bytes = static_cast<uint8_t*>(picture->pixels);
-        for (int i = 0; i < picture->pitch * height; ++i) {
-            bytes[i] = static_cast<uint8_t>(i * 7 + i / 4096);
-        }
-        createFromSurface(picture, "synthetic");
-        SDL_FreeSurface(picture);
     }
-};
+    return image;
+}
 
 struct Scene {
-    std::shared_ptr<SyntheticTexture> texture;
+    std::shared_ptr<Texture> texture;
     std::unique_ptr<ReadyGo> object;
 };
 
@@ -74,7 +74,7 @@ Scene& scene() {
         }
         loadFont();
         auto* built = new Scene;
-        built->texture = std::make_shared<SyntheticTexture>(1024, 768);
+        built->texture = std::make_shared<Texture>(syntheticImage(1024, 768));
         built->object = std::make_unique<ReadyGo>(built->texture, ReadyGoLook{spinWarp, true},
                                                   makeVector(10, 10, -200), makeVector(0, 0, 0));
         return built;

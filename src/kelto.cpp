@@ -173,7 +173,7 @@ int32_t Main_::run(const std::vector<std::string>& args) {
     settings.cameraId = rc->getInt("cameraId");
     const std::unique_ptr<Camera> camera = makeCamera(settings.cameraId);
     const int32_t frameSkip = setUpPacing(args.size() >= 2);
-    loadTextures();
+    loadTextures(width, height);
     readMotionBlur(settings, frameSkip);
 
     const uint32_t loopStart = SDL_GetTicks();

@@ -186,21 +186,21 @@ TEST_P(ImgEntryTest, IsLoadedOrPassedOverWithAWarningAndTheProgramRuns) {
 INSTANTIATE_TEST_SUITE_P(
     Img, ImgEntryTest,
     ::testing::Values(
-        // Not regular files: passed over before anything opens them. A FIFO
-        // would block the reading forever.
+        // Not regular files: logged like the others, but passed over before
+        // anything opens them. A FIFO would block the reading forever.
         ImgEntry{"subdirectory",
                  [](const ScratchDir&, const std::string& path) { fs::create_directory(path); },
-                 false, "not a regular file"},
+                 true, "not a regular file"},
         ImgEntry{"fifo",
                  [](const ScratchDir&, const std::string& path) {
                      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
                  },
-                 false, "not a regular file"},
-        ImgEntry{"socket", makeSocket, false, "not a regular file"},
+                 true, "not a regular file"},
+        ImgEntry{"socket", makeSocket, true, "not a regular file"},
         ImgEntry{
             "broken-link",
             [](const ScratchDir&, const std::string& path) { fs::create_symlink("nowhere", path); },
-            false, "No such file or directory"},
+            true, "No such file or directory"},
         // Damaged pictures.
         ImgEntry{"empty.png", bytesOf(""), true, "not a PNG, JPEG or BMP picture"},
         ImgEntry{"random-bytes", bytesOf(randomBytes(4096, 3)), true,

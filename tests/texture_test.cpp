@@ -64,8 +64,8 @@ void savePicture(const SurfacePtr& picture, const std::string& path) {
     ASSERT_EQ(SDL_SaveBMP(picture.get(), path.c_str()), 0) << SDL_GetError();
 }
 
-void saveSolid(const std::string& path, Rgb colour, int width = 4, int height = 4) {
-    savePicture(rgbPicture(width, height, [&](int, int) { return colour; }), path);
+void saveSolid(const std::string& path, Rgb colour) {
+    savePicture(rgbPicture(4, 4, [&](int, int) { return colour; }), path);
 }
 
 struct Uploaded {
@@ -102,12 +102,34 @@ bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// A texture made from a surface of the test's own, with no file behind it.
-class SurfaceTexture : public Texture {
-public:
-    SurfaceTexture() = default;
-    explicit SurfaceTexture(SDL_Surface* surface) { createFromSurface(surface, "made"); }
-};
+// A width x height picture in the corner of a textureWidth x textureHeight
+// image, black elsewhere, as the picture library hands it over.
+TextureImage imageOf(int width, int height, int textureWidth, int textureHeight,
+                     const std::function<Rgb(int x, int y)>& colourAt) {
+    TextureImage image;
+    image.width = textureWidth;
+    image.height = textureHeight;
+    image.usedWidth = image.fileWidth = width;
+    image.usedHeight = image.fileHeight = height;
+    image.rgb.resize(static_cast<size_t>(textureWidth) * textureHeight * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Rgb c = colourAt(x, y);
+            const size_t at = (static_cast<size_t>(y) * textureWidth + x) * 3;
+            image.rgb[at] = c.r;
+            image.rgb[at + 1] = c.g;
+            image.rgb[at + 2] = c.b;
+        }
+    }
+    return image;
+}
+
+TextureImage solidImage(Rgb colour) {
+    return imageOf(1, 1, 1, 1, [&](int, int) { return colour; });
+}
+
+// The limits of the tests' registries: those of a 640 x 480 window.
+const PictureLimits windowLimits = {1024, int64_t{64} << 20};
 
 // Each test works in a scratch directory with a fresh "out.txt" and an
 // empty "img", and draws in a window of its own.
@@ -121,24 +143,6 @@ protected:
     ScratchDir scratch;
     GlWindow window;
 };
-
-TEST(TexturePowerOfTwoTest, RoundsUpToAPowerOfTwo) {
-    SurfaceTexture texture;
-    const int32_t cases[][2] = {{0, 1},
-                                {1, 1},
-                                {2, 2},
-                                {3, 4},
-                                {64, 64},
-                                {65, 128},
-                                {-5, 1},
-                                {INT32_MIN, 1},
-                                {1 << 30, 1 << 30},
-                                {(1 << 30) + 1, 1 << 30},
-                                {INT32_MAX, 1 << 30}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(texture.powerOfTwo(c[0]), c[1]) << c[0];
-    }
-}
 
 // The picture fills the corner at (0, 0) with its top row at t = 0, black
 // fills the rest of the power-of-two texture, and texCoords tell the part
@@ -165,7 +169,8 @@ TEST_F(TextureTest, PictureIsWidenedToPowerOfTwoSides) {
             return x == 0 ? green : blue;
         };
         savePicture(rgbPicture(c.width, c.height, colourAt), path);
-        Texture texture(path);
+        TextureRegistry registry;
+        Texture& texture = *registry.get(path, windowLimits);
         const std::span<const float, 4> coords = texture.texCoords();
         EXPECT_EQ(coords[0], 0) << path;
         EXPECT_EQ(coords[1], 0) << path;
@@ -190,58 +195,36 @@ TEST_F(TextureTest, PictureIsWidenedToPowerOfTwoSides) {
     }
 }
 
-// Palette index 0 is the colour key: it comes out black whatever its colour.
-// Pictures in GL's own byte order go up without a copy, the others through
-// one: every layout must give the same texels.
-TEST_F(TextureTest, EveryPixelLayoutUploadsThePictureBesideBlack) {
-    struct Layout {
-        const char* name;
-        int bits;
-        Uint32 r, g, b, a;
-    };
-    const Layout layouts[] = {
-        {"24-bit RGB bytes", 24, 0x0000FF, 0x00FF00, 0xFF0000, 0},
-        {"24-bit BGR bytes", 24, 0xFF0000, 0x00FF00, 0x0000FF, 0},
-        {"32-bit RGBA bytes", 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000},
-        {"32-bit BGRA bytes", 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
-    };
-    const int width = 37;  // rows of 111 bytes, padded to 112
-    const int height = 21;
+// The image goes up as it is, whatever its rows' length: rows of 3 or 6
+// bytes are not padded to four, as GL would read them by default. Only red,
+// green and blue are kept.
+TEST_F(TextureTest, ImagesGoUpAsTheyAreWhateverTheirRowLength) {
     const auto colourAt = [](int x, int y) {
-        return (x + y) % 5 == 0
-                   ? black
-                   : Rgb{static_cast<uint8_t>(x * 6), static_cast<uint8_t>(y * 11), 200};
+        return Rgb{static_cast<uint8_t>(x * 6 + 1), static_cast<uint8_t>(y * 11 + 2), 200};
     };
-    for (const Layout& layout : layouts) {
-        SCOPED_TRACE(layout.name);
-        SurfacePtr picture(SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, layout.bits, layout.r,
-                                                layout.g, layout.b, layout.a),
-                           SDL_FreeSurface);
-        ASSERT_NE(picture, nullptr);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const Rgb c = colourAt(x, y);
-                const Uint32 value = SDL_MapRGBA(picture->format, c.r, c.g, c.b, 255);
-                std::memcpy(static_cast<uint8_t*>(picture->pixels) + y * picture->pitch +
-                                x * picture->format->BytesPerPixel,
-                            &value, picture->format->BytesPerPixel);
+    struct Case {
+        int width, height, textureWidth, textureHeight;
+    };
+    const Case cases[] = {{1, 3, 1, 4}, {2, 4, 2, 4}, {37, 21, 64, 32}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(intToString(c.width) + "x" + intToString(c.height));
+        const TextureImage image =
+            imageOf(c.width, c.height, c.textureWidth, c.textureHeight, colourAt);
+        Texture texture(image);
+        const Uploaded got = uploaded(texture);
+        ASSERT_EQ(got.width, c.textureWidth);
+        ASSERT_EQ(got.height, c.textureHeight);
+        for (int y = 0; y < got.height; ++y) {
+            for (int x = 0; x < got.width; ++x) {
+                const Rgb expected = x < c.width && y < c.height ? colourAt(x, y) : black;
+                ASSERT_EQ(got.at(x, y), expected) << "at " << x << ", " << y;
             }
         }
-        // As the loader leaves every picture.
-        SDL_SetColorKey(picture.get(), SDL_SRCCOLORKEY, 0);
-        SurfaceTexture texture(picture.get());
-
-        const Uploaded result = uploaded(texture);
-        ASSERT_EQ(result.width, 64);
-        ASSERT_EQ(result.height, 32);
-        for (int y = 0; y < result.height; ++y) {
-            for (int x = 0; x < result.width; ++x) {
-                const Rgb expected = x < width && y < height ? colourAt(x, y) : black;
-                ASSERT_EQ(result.at(x, y), expected) << "at " << x << ", " << y;
-            }
-        }
-        EXPECT_FLOAT_EQ(texture.texCoords()[2], 37.0f / 64);
-        EXPECT_FLOAT_EQ(texture.texCoords()[3], 21.0f / 32);
+        EXPECT_EQ(texture.texCoords()[2], static_cast<float>(c.width) / c.textureWidth);
+        EXPECT_EQ(texture.texCoords()[3], static_cast<float>(c.height) / c.textureHeight);
+        GLint alphaBits = -1;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &alphaBits);
+        EXPECT_EQ(alphaBits, 0);
     }
 }
 
@@ -255,8 +238,8 @@ TEST_F(TextureTest, PaletteIndexZeroComesOutBlack) {
     }
     savePicture(picture, "img/paletted.bmp");
 
-    Texture texture("img/paletted.bmp");
-    const Uploaded got = uploaded(texture);
+    TextureRegistry registry;
+    const Uploaded got = uploaded(*registry.get("img/paletted.bmp", windowLimits));
     ASSERT_EQ(got.width, 4);
     ASSERT_EQ(got.height, 2);
     const Rgb expected[2][4] = {{black, green, white, black}, {green, black, black, white}};
@@ -267,126 +250,104 @@ TEST_F(TextureTest, PaletteIndexZeroComesOutBlack) {
     }
 }
 
-// The alpha channel is copied, not blended onto the black target, and the
-// caller's surface gets its alpha settings back.
-TEST_F(TextureTest, AlphaIsCopiedAndTheSurfaceKeepsItsSettings) {
-    SurfacePtr picture(SDL_CreateRGBSurface(SDL_SWSURFACE, 2, 1, 32, 0x000000FF, 0x0000FF00,
-                                            0x00FF0000, 0xFF000000),
-                       SDL_FreeSurface);
-    ASSERT_EQ(SDL_SetAlpha(picture.get(), SDL_SRCALPHA, 200), 0);
-    auto* pixels = static_cast<uint32_t*>(picture->pixels);
-    pixels[0] = SDL_MapRGBA(picture->format, 255, 0, 0, 64);
-    pixels[1] = SDL_MapRGBA(picture->format, 0, 255, 0, 0);
+// A picture whose texture would exceed the largest side is reduced to fit,
+// says so, and its texture coordinates describe what went up.
+TEST_F(TextureTest, TooLargeAPictureIsReducedToTheLargestSide) {
+    savePicture(rgbPicture(100, 50, [](int, int) { return white; }), "img/wide");
+    TextureRegistry registry;
+    const PictureLimits limits = {64, windowLimits.pixelBudget};
+    Texture& texture = *registry.get("img/wide", limits);
 
-    SurfaceTexture texture(picture.get());
     const Uploaded got = uploaded(texture);
-    EXPECT_EQ(got.at(0, 0), red);
-    EXPECT_EQ(got.at(1, 0), green);
-    EXPECT_NE(picture->flags & SDL_SRCALPHA, 0u);
-    EXPECT_EQ(picture->format->alpha, 200);
-    // Only red, green and blue are kept: what draws is opaque.
-    GLint alphaBits = -1;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &alphaBits);
-    EXPECT_EQ(alphaBits, 0);
+    EXPECT_LE(got.width, 64);
+    EXPECT_LE(got.height, 64);
+    const int usedWidth = static_cast<int>(std::lround(texture.texCoords()[2] * got.width));
+    const int usedHeight = static_cast<int>(std::lround(texture.texCoords()[3] * got.height));
+    EXPECT_EQ(usedWidth, 64);
+    EXPECT_NEAR(usedHeight, 32, 1);
+    EXPECT_EQ(got.at(0, 0), white);
+    EXPECT_EQ(got.at(usedWidth - 1, usedHeight - 1), white);
+    EXPECT_EQ(logLines(),
+              (std::vector<std::string>{"[INFO] img/wide: loading texture",
+                                        "[INFO] img/wide: picture of 100x50 reduced to " +
+                                            intToString(usedWidth) + "x" + intToString(usedHeight) +
+                                            " (largest texture side 64)"}));
 }
 
-GLint largestTextureSide() {
-    GLint side = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
-    return std::min(side, 8192);
-}
-
-// One column over the limit: halved to half the limit, each texel the
-// average of a white and a black column.
-TEST_F(TextureTest, TooLargeAPictureIsHalvedUntilItFits) {
-    const GLint limit = largestTextureSide();
-    const int width = limit + 1;
-    const std::string path = "img/wide";
-    savePicture(rgbPicture(width, 2, [](int x, int) { return x % 2 == 0 ? white : black; }), path);
-
-    Texture texture(path);
-    const Uploaded got = uploaded(texture);
-    EXPECT_EQ(got.width, limit / 2);
-    EXPECT_EQ(got.height, 1);
-    EXPECT_EQ(texture.texCoords()[2], 1.0f);
-    EXPECT_EQ(texture.texCoords()[3], 1.0f);
-    EXPECT_EQ(got.at(0, 0), (Rgb{127, 127, 127}));
-    EXPECT_EQ(got.at(limit / 2 - 1, 0), (Rgb{127, 127, 127}));
-
-    const std::vector<std::string> lines = logLines();
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[1], "[WARN] img/wide: picture of " + intToString(width) +
-                            "x2 exceeds the largest texture side " + intToString(limit) +
-                            ", scaled down to " + intToString(limit / 2) + "x1");
-}
-
-// Entries are loaded in listing order; what is not a readable picture is
-// skipped with a warning naming it and the reason, and never stops the rest.
-TEST_F(TextureTest, RegistryLoadsEveryPictureAndSkipsTheRest) {
-    saveSolid("img/a.bmp", red);
-    saveSolid("img/b", green);  // names need no extension
+// Entries are loaded in listing order, on several workers, whatever each
+// takes to decode: big pictures among tiny ones. Each gets its "loading
+// texture" line, followed by what became of it: a reduction, or a warning
+// naming it and the reason for skipping it, which never stops the rest.
+TEST_F(TextureTest, RegistryLogsEveryEntryInListingOrderAndSkipsWhatIsNoPicture) {
+    const std::map<std::string, Rgb> tiny = {
+        {"a.bmp", red}, {"b", green}, {"c.bmp", blue}, {"d.bmp", white}, {"e.bmp", red}};
+    for (const auto& [name, colour] : tiny) {
+        saveSolid("img/" + name, colour);  // names need no extension
+    }
+    for (const char* name : {"big1.bmp", "big2.bmp"}) {
+        savePicture(rgbPicture(3000, 2000, [](int x, int y) { return x < y ? red : blue; }),
+                    std::string("img/") + name);
+    }
     scratch.write("img/notes.txt", "not a picture\n");
     scratch.write("img/empty", "");
     scratch.write("img/truncated.bmp", readWholeFile("img/a.bmp").substr(0, 40));
-    savePicture(rgbPicture(1, 16384, [](int, int) { return white; }), "img/huge.bmp");
     std::filesystem::create_directory("img/sub");
     ASSERT_EQ(mkfifo("img/pipe", 0600), 0);
     std::filesystem::create_symlink("nowhere", "img/dangling");
     std::filesystem::create_symlink("a.bmp", "img/link");
 
-    struct Expected {
-        std::vector<std::string> log;
-        bool loads;
-    };
-    const std::map<std::string, Expected> byName = {
-        {"a.bmp", {{"[INFO] img/a.bmp: loading texture"}, true}},
-        {"b", {{"[INFO] img/b: loading texture"}, true}},
-        {"link", {{"[INFO] img/link: loading texture"}, true}},
-        {"notes.txt",
-         {{"[INFO] img/notes.txt: loading texture", "[WARN] img/notes.txt: skipped: "}, false}},
-        {"empty", {{"[INFO] img/empty: loading texture", "[WARN] img/empty: skipped: "}, false}},
-        {"truncated.bmp",
-         {{"[INFO] img/truncated.bmp: loading texture", "[WARN] img/truncated.bmp: skipped: "},
-          false}},
-        {"huge.bmp",
-         {{"[INFO] img/huge.bmp: loading texture",
-           "[WARN] img/huge.bmp: skipped: picture of 1x16384 is wider or taller than 16383 pixels"},
-          false}},
-        {"sub", {{"[WARN] img/sub: skipped: not a regular file"}, false}},
-        {"pipe", {{"[WARN] img/pipe: skipped: not a regular file"}, false}},
-        {"dangling", {{"[WARN] img/dangling: skipped: No such file or directory"}, false}},
-    };
+    // A line ending in a space is followed by what the picture library says.
+    std::map<std::string, std::vector<std::string>> logOf;
+    for (const auto& [name, colour] : tiny) {
+        logOf[name] = {};
+    }
+    logOf["link"] = {};
+    for (const char* name : {"big1.bmp", "big2.bmp"}) {
+        logOf[name] = {"[INFO] img/" + std::string(name) + ": picture of 3000x2000 reduced to "};
+    }
+    for (const char* name : {"notes.txt", "empty", "truncated.bmp"}) {
+        logOf[name] = {"[WARN] img/" + std::string(name) + ": skipped: "};
+    }
+    for (const char* name : {"sub", "pipe"}) {
+        logOf[name] = {"[WARN] img/" + std::string(name) + ": skipped: not a regular file"};
+    }
+    logOf["dangling"] = {"[WARN] img/dangling: skipped: No such file or directory"};
 
     TextureRegistry registry;
-    registry.loadDirectory("img");
+    registry.loadDirectory("img", windowLimits);
 
     std::vector<std::string> expected;
     for (const auto& entry : std::filesystem::directory_iterator("img")) {
-        const auto& lines = byName.at(entry.path().filename().string()).log;
-        expected.insert(expected.end(), lines.begin(), lines.end());
+        const std::string name = entry.path().filename().string();
+        expected.push_back("[INFO] img/" + name + ": loading texture");
+        const std::vector<std::string>& after = logOf.at(name);
+        expected.insert(expected.end(), after.begin(), after.end());
     }
     const std::vector<std::string> lines = logLines();
     ASSERT_EQ(lines.size(), expected.size());
     for (size_t n = 0; n < lines.size(); ++n) {
-        // A line ending in ": " is followed by the loader's own reason.
-        if (expected[n].ends_with(": ")) {
+        if (expected[n].ends_with(" ")) {
             EXPECT_TRUE(startsWith(lines[n], expected[n])) << lines[n];
             EXPECT_GT(lines[n].size(), expected[n].size()) << lines[n];
         } else {
             EXPECT_EQ(lines[n], expected[n]);
         }
     }
-    EXPECT_EQ(registry.size(), 3u);
-    for (const auto& [name, expectation] : byName) {
-        EXPECT_EQ(registry.get("img/" + name) != nullptr, expectation.loads) << name;
+    EXPECT_EQ(registry.size(), tiny.size() + 3);
+    for (const auto& [name, colour] : tiny) {
+        Texture* texture = registry.get("img/" + name, windowLimits);
+        ASSERT_NE(texture, nullptr) << name;
+        EXPECT_EQ(uploaded(*texture).at(0, 0), colour) << name;
     }
+    EXPECT_EQ(registry.get("img/big2.bmp", windowLimits)->texCoords()[2], 1.0f);
+    EXPECT_EQ(logLines().size(), lines.size());
 }
 
 TEST_F(TextureTest, RegistryLoadsAPathOnce) {
     saveSolid("img/a.bmp", red);
     TextureRegistry registry;
-    Texture* first = registry.get("img/a.bmp");
-    Texture* second = registry.get("img/a.bmp");
+    Texture* first = registry.get("img/a.bmp", windowLimits);
+    Texture* second = registry.get("img/a.bmp", windowLimits);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, second);
     EXPECT_EQ(logLines(), std::vector<std::string>{"[INFO] img/a.bmp: loading texture"});
@@ -406,7 +367,7 @@ TEST_F(TextureTest, NoPictureAtAllIsFatal) {
         std::filesystem::remove_all("img");
         setUp();
         TextureRegistry registry;
-        EXPECT_THROW(registry.loadDirectory("img"), FatalError);
+        EXPECT_THROW(registry.loadDirectory("img", windowLimits), FatalError);
         const std::vector<std::string> lines = logLines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "[ERROR] img: no picture could be loaded");
@@ -418,12 +379,12 @@ TEST_F(TextureTest, NoPictureAtAllIsFatal) {
 // magenta background, comes out black while its other colours stay.
 TEST_F(TextureTest, DemoPicturesAllLoad) {
     TextureRegistry registry;
-    registry.loadDirectory(demoPath("img"));
+    registry.loadDirectory(demoPath("img"), windowLimits);
     EXPECT_GE(registry.size(), 4u);
     for (const std::string& line : logLines()) {
         EXPECT_TRUE(startsWith(line, "[INFO] ")) << line;
     }
-    Texture* rings = registry.get(demoPath("img/rings.png"));
+    Texture* rings = registry.get(demoPath("img/rings.png"), windowLimits);
     ASSERT_NE(rings, nullptr);
     const Uploaded got = uploaded(*rings);
     EXPECT_EQ(got.at(0, 0), black);
@@ -451,14 +412,11 @@ const ReadyGoLook fullLook = {swirlWarp, false};
 // Unwarped, the picture is the square (140, 140) to (340, 340) moved by the
 // position, with the picture's bottom row at the smaller y.
 TEST_F(TextureTest, ReadyGoDrawsThePictureAsASquareAtBirth) {
-    savePicture(rgbPicture(2, 2,
-                           [](int x, int y) {
-                               const Rgb top[2] = {red, green};
-                               const Rgb bottom[2] = {blue, white};
-                               return y == 0 ? top[x] : bottom[x];
-                           }),
-                "img/quarters.bmp");
-    const auto texture = std::make_shared<Texture>("img/quarters.bmp");
+    const auto texture = std::make_shared<Texture>(imageOf(2, 2, 2, 2, [](int x, int y) {
+        const Rgb top[2] = {red, green};
+        const Rgb bottom[2] = {blue, white};
+        return y == 0 ? top[x] : bottom[x];
+    }));
     ReadyGo object(texture, fadingLook, makeVector(10, 10, -200), makeVector(0, 0, 0));
     pixelView();
     GLfloat before[16];
@@ -490,8 +448,7 @@ uint8_t brightest(const std::vector<uint8_t>& pixels) {
 }
 
 TEST_F(TextureTest, ReadyGoColourFollowsItsLook) {
-    saveSolid("img/white.bmp", white, 1, 1);
-    const auto texture = std::make_shared<Texture>("img/white.bmp");
+    const auto texture = std::make_shared<Texture>(solidImage(white));
     struct Case {
         const ReadyGoLook* look;
         int moves;
@@ -517,8 +474,7 @@ TEST_F(TextureTest, ReadyGoColourFollowsItsLook) {
 // the flat square's corners, the swirl's rim at radius 100 or the spinning
 // disc shrunk by a quarter-life to 87.5.
 TEST_F(TextureTest, ReadyGoDrawsTheWarpedMesh) {
-    saveSolid("img/white.bmp", white, 1, 1);
-    const auto texture = std::make_shared<Texture>("img/white.bmp");
+    const auto texture = std::make_shared<Texture>(solidImage(white));
     struct Case {
         const ReadyGoLook* look;
         int moves;
@@ -556,7 +512,7 @@ TEST_F(TextureTest, NewObjectsTakeARandomTextureThenTheirWarp) {
     for (const auto& [path, colour] : pictures) {
         saveSolid(path, colour);
     }
-    loadTextures();
+    loadTextures(640, 480);
     ASSERT_EQ(textures.size(), 3u);
     EXPECT_EQ(logLines().size(), 3u);
 
@@ -575,7 +531,8 @@ TEST_F(TextureTest, NewObjectsTakeARandomTextureThenTheirWarp) {
         object.draw();
         const Rgb drawn = windowPixel(window.readPixels(), 250, 250);
         for (const auto& [path, colour] : pictures) {
-            EXPECT_EQ(getTexture(path) == expected, drawn == colour) << path << " seed " << seed;
+            EXPECT_EQ(textures.get(path, windowLimits) == expected, drawn == colour)
+                << path << " seed " << seed;
         }
     }
     EXPECT_EQ(logLines().size(), 3u);

@@ -1,0 +1,227 @@
+// The picture loader as a queue, with load functions of the tests' own that
+// the tests hold back or let go, and with real pictures that decode at very
+// different speeds. No window: the loader never needs GL.
+#include "pictureloader.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "scratch.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A picture whose one pixel tells which path it was made for.
+TextureImage pictureNumbered(int number) {
+    TextureImage image;
+    image.width = image.height = image.usedWidth = image.usedHeight = 1;
+    image.fileWidth = image.fileHeight = 1;
+    image.rgb = {static_cast<uint8_t>(number), 0, 0};
+    return image;
+}
+
+// Load calls that the test watches and may hold back. Paths are the decimal
+// numbers "0", "1", ...; a held path's load waits until it is let go.
+class LoadRecorder {
+public:
+    PictureLoader::LoadFunction function() {
+        return [this](const std::string& path) { return load(path); };
+    }
+
+    void hold(const std::string& path) {
+        const std::lock_guard held(lock);
+        heldPaths.insert(path);
+    }
+    void letGo(const std::string& path) {
+        {
+            const std::lock_guard held(lock);
+            heldPaths.erase(path);
+        }
+        changed.notify_all();
+    }
+    // Waits (up to a generous guard time) until `count` loads have finished.
+    bool waitForFinished(size_t count) {
+        std::unique_lock held(lock);
+        return changed.wait_for(held, 10s, [&] { return finished.size() >= count; });
+    }
+    size_t started() {
+        const std::lock_guard held(lock);
+        return startedCount;
+    }
+    std::set<std::string> finishedPaths() {
+        const std::lock_guard held(lock);
+        return finished;
+    }
+
+private:
+    PictureResult load(const std::string& path) {
+        std::unique_lock held(lock);
+        ++startedCount;
+        changed.wait(held, [&] { return heldPaths.count(path) == 0; });
+        finished.insert(path);
+        changed.notify_all();
+        if (path == "throws") {
+            throw std::bad_alloc();
+        }
+        if (path == "refused") {
+            return std::string("not a picture");
+        }
+        return pictureNumbered(std::stoi(path));
+    }
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::set<std::string> heldPaths;
+    std::set<std::string> finished;
+    size_t startedCount = 0;
+};
+
+int numberOf(const PictureLoader::Loaded& loaded) {
+    return std::get<TextureImage>(loaded.picture).rgb[0];
+}
+
+// The slowest picture comes first: the ones after it, decoded meanwhile,
+// wait for it, and a take that does not wait gives nothing until it is done.
+TEST(PictureLoaderTest, ResultsComeInTheOrderTheirPathsWereAdded) {
+    LoadRecorder recorder;
+    recorder.hold("0");
+    PictureLoader loader(recorder.function(), 3);
+    for (const char* path : {"0", "1", "2"}) {
+        loader.add(path);
+    }
+    ASSERT_TRUE(recorder.waitForFinished(2));
+    EXPECT_EQ(recorder.finishedPaths(), (std::set<std::string>{"1", "2"}));
+    EXPECT_FALSE(loader.tryTakeNext().has_value());
+    EXPECT_EQ(loader.pending(), 3u);
+
+    recorder.letGo("0");
+    for (int expected = 0; expected < 3; ++expected) {
+        const std::optional<PictureLoader::Loaded> loaded = loader.takeNext();
+        ASSERT_TRUE(loaded.has_value());
+        EXPECT_EQ(loaded->path, std::to_string(expected));
+        EXPECT_EQ(numberOf(*loaded), expected);
+    }
+    EXPECT_EQ(loader.pending(), 0u);
+    EXPECT_FALSE(loader.takeNext().has_value());
+    EXPECT_FALSE(loader.tryTakeNext().has_value());
+
+    // Paths added after everything was taken are decoded as well.
+    loader.add("7");
+    const std::optional<PictureLoader::Loaded> late = loader.takeNext();
+    ASSERT_TRUE(late.has_value());
+    EXPECT_EQ(numberOf(*late), 7);
+}
+
+// A refusal is a result like a picture; an exception of the load function
+// reaches the taker of its path, and the paths after it still come.
+TEST(PictureLoaderTest, RefusalsAndFailuresReachTheTakerInTurn) {
+    LoadRecorder recorder;
+    PictureLoader loader(recorder.function(), 2);
+    for (const char* path : {"refused", "throws", "3"}) {
+        loader.add(path);
+    }
+    const std::optional<PictureLoader::Loaded> refused = loader.takeNext();
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(std::get<std::string>(refused->picture), "not a picture");
+    EXPECT_THROW(loader.takeNext(), std::bad_alloc);
+    const std::optional<PictureLoader::Loaded> after = loader.takeNext();
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(numberOf(*after), 3);
+}
+
+// Workers decode ahead of the taker only up to the limit, and each take
+// lets exactly one more start.
+TEST(PictureLoaderTest, WorkersStayAtMostTheAheadLimitBeforeTheTaker) {
+    LoadRecorder recorder;
+    PictureLoader loader(recorder.function(), 2);
+    const size_t limit = loader.aheadLimit();
+    ASSERT_GE(limit, 2u);
+    const int count = 20;
+    for (int n = 0; n < count; ++n) {
+        loader.add(std::to_string(n));
+    }
+    ASSERT_TRUE(recorder.waitForFinished(limit));
+    // Time for a worker that would overstep the limit to do so.
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(recorder.started(), limit);
+
+    ASSERT_TRUE(loader.takeNext().has_value());
+    ASSERT_TRUE(recorder.waitForFinished(limit + 1));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(recorder.started(), limit + 1);
+
+    for (int expected = 1; expected < count; ++expected) {
+        const std::optional<PictureLoader::Loaded> loaded = loader.takeNext();
+        ASSERT_TRUE(loaded.has_value());
+        EXPECT_EQ(numberOf(*loaded), expected);
+    }
+}
+
+// Destroyed with pictures being decoded, decoded and not started: it waits
+// for the ones being decoded, starts no other, and leaves no worker behind
+// (the sanitized builds would see one that still ran on the freed loader).
+TEST(PictureLoaderTest, StopsMidwayWithoutStartingTheRest) {
+    LoadRecorder recorder;
+    size_t limit = 0;
+    std::thread release;
+    {
+        recorder.hold("1");
+        PictureLoader loader(recorder.function(), 2);
+        limit = loader.aheadLimit();
+        for (int n = 0; n < 30; ++n) {
+            loader.add(std::to_string(n));
+        }
+        ASSERT_TRUE(loader.takeNext().has_value());
+        ASSERT_TRUE(recorder.waitForFinished(limit));  // all but the held one
+        // Most likely let go while the loader is being destroyed.
+        release = std::thread([&] {
+            std::this_thread::sleep_for(20ms);
+            recorder.letGo("1");
+        });
+    }
+    release.join();
+    EXPECT_EQ(recorder.finishedPaths().count("1"), 1u);
+    EXPECT_EQ(recorder.started(), limit + 1);
+}
+
+// Real pictures: one that takes long to decode, then tiny ones, on as many
+// workers as the machine gives; they come in the order added, each its own.
+TEST(PictureLoaderTest, RealPicturesOfVerySlowAndFastDecodingComeInOrder) {
+    ScratchDir scratch;
+    const std::vector<std::pair<std::string, int>> pictures = {
+        {"big.bmp", 3000}, {"a.bmp", 1}, {"b.bmp", 2}, {"c.bmp", 3}, {"d.bmp", 4}};
+    for (const auto& [name, side] : pictures) {
+        SDL_Surface* surface =
+            SDL_CreateRGBSurface(SDL_SWSURFACE, side, side, 24, 0x0000FF, 0x00FF00, 0xFF0000, 0);
+        ASSERT_NE(surface, nullptr);
+        ASSERT_EQ(SDL_SaveBMP(surface, name.c_str()), 0);
+        SDL_FreeSurface(surface);
+    }
+    PictureLoader loader(PictureLimits{1024, int64_t{64} << 20});
+    for (const auto& [name, side] : pictures) {
+        loader.add(name);
+    }
+    loader.add("missing.bmp");
+    for (const auto& [name, side] : pictures) {
+        const std::optional<PictureLoader::Loaded> loaded = loader.takeNext();
+        ASSERT_TRUE(loaded.has_value());
+        EXPECT_EQ(loaded->path, name);
+        ASSERT_TRUE(std::holds_alternative<TextureImage>(loaded->picture)) << name;
+        EXPECT_EQ(std::get<TextureImage>(loaded->picture).fileWidth, side) << name;
+    }
+    const std::optional<PictureLoader::Loaded> missing = loader.takeNext();
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_TRUE(std::holds_alternative<std::string>(missing->picture));
+}
+
+}  // namespace
