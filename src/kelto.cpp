@@ -11,6 +11,7 @@
 
 #include "camera.h"
 #include "letter.h"
+#include "livepictures.h"
 #include "log.h"
 #include "myio.h"
 #include "mymath.h"
@@ -173,11 +174,14 @@ int32_t Main_::run(const std::vector<std::string>& args) {
     settings.cameraId = rc->getInt("cameraId");
     const std::unique_ptr<Camera> camera = makeCamera(settings.cameraId);
     const int32_t frameSkip = setUpPacing(args.size() >= 2);
+    // Watching starts before the listing: nothing copied in while it loads
+    // is missed.
+    LivePictures livePictures(pictureDirectory, textureLimits(width, height));
     loadTextures(width, height);
     readMotionBlur(settings, frameSkip);
 
     const uint32_t loopStart = SDL_GetTicks();
-    const uint32_t passes = frameLoop(settings, *camera);
+    const uint32_t passes = frameLoop(settings, *camera, livePictures);
     std::printf("%" PRId64 " FPS.\n", averageRate(passes, SDL_GetTicks() - loopStart));
     std::fflush(stdout);
     // An object may hold the last share of a picture taken out of the
@@ -248,9 +252,11 @@ void Main_::readMotionBlur(LoopSettings& settings, int32_t frameSkip) {
     }
 }
 
-uint32_t Main_::frameLoop(const LoopSettings& settings, Camera& camera) {
+uint32_t Main_::frameLoop(const LoopSettings& settings, Camera& camera,
+                          LivePictures& livePictures) {
     uint32_t pass = 0;
     while (!handleButtons(camera)) {
+        livePictures.follow(textures);
         spawnWhenEmpty();
         moveAndExpire();
         if (!timer->isDropFrame()) {

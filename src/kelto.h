@@ -1,7 +1,8 @@
 // kelto: the application. Main_ runs the whole life of a program: it opens the
 // log, reads "kelto.rc", starts video, GL and the pad, builds the camera, the
 // frame timer, the font and the textures, then runs the frame loop until pad
-// button 9 (or 10,000,000 passes) and prints "<n> FPS.".
+// button 9 (or 10,000,000 passes) and prints "<n> FPS.". Every pass of the
+// loop first brings the pictures in step with "img" (livepictures.h).
 //
 // The two programs differ only in the Variant they hand to keltoEntry: the
 // ready-go look (warp and colour) and the spawn rule.
@@ -49,6 +50,7 @@ public:
 };
 
 class Camera;
+class LivePictures;
 
 class Main_ {
 public:
@@ -78,7 +80,7 @@ private:
 
     int32_t setUpPacing(bool unpacedByArgument);
     void readMotionBlur(LoopSettings& settings, int32_t frameSkip);
-    uint32_t frameLoop(const LoopSettings& settings, Camera& camera);
+    uint32_t frameLoop(const LoopSettings& settings, Camera& camera, LivePictures& livePictures);
     bool handleButtons(Camera& camera);
     void spawnWhenEmpty();
     void moveAndExpire();

@@ -16,8 +16,6 @@
 
 namespace {
 
-const char* const pictureDirectory = "img";
-
 // Entry names in the order the file system gives them, "." and ".."
 // included; nothing for a directory that cannot be read.
 std::vector<std::string> listDirectory(const std::string& directory) {

@@ -1,5 +1,6 @@
 // texture: the pictures of the directory "img" as OpenGL textures, loaded
-// once at start-up into one registry keyed by path ("img/<entry name>").
+// at start-up into one registry keyed by path ("img/<entry name>"), which
+// pictures may later join or leave while the program runs (livepictures.h).
 //
 // A Texture owns one GL texture object, made from a TextureImage (see
 // picture.h: the picture, reduced when needed, in the corner of a
@@ -22,8 +23,9 @@
 //   one, nothing readable in it) is a fatal error "img: no picture could be
 //   loaded", rather than a failure at the first ready-go object.
 // - No memory for a picture is fatal: "cannot load texture".
-// - The process-wide registry `textures` is never destroyed, so no texture
-//   is deleted after the GL context has gone at process exit. A registry of
+// - The process-wide registry `textures` is never destroyed, so none of its
+//   textures is deleted after the GL context has gone at process exit; the
+//   ready-go objects, which share them, must go before SDL_Quit. A registry of
 //   one's own deletes its textures when it goes, and must go while the GL
 //   context that made them is still current.
 //
@@ -103,6 +105,9 @@ private:
     // The one texture left in byPath is one whose picture has gone.
     bool lastKeptAfterRemoval = false;
 };
+
+// The folder the pictures are read from, in the current directory.
+inline constexpr const char* pictureDirectory = "img";
 
 // The registry of the process.
 extern TextureRegistry& textures;
