@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "log.h"
 #include "mymath.h"
 #include "rand.h"
 #include "readygo.h"
+#include "scratch.h"
 #include "texture.h"
 
 namespace {
@@ -136,6 +138,20 @@ TEST_F(RegistryTest, TheLastPictureStaysUntilANewOneArrives) {
     Texture* newC = put("img/c.png").get();
     EXPECT_EQ(drawable(registry), std::set<Texture*>{newC});
     EXPECT_TRUE(registry.remove("img/c.png"));
+}
+
+// A file written again that holds no usable picture any more: its old
+// picture leaves the choice, with the usual lines.
+TEST_F(RegistryTest, APictureThatNoLongerLoadsLeavesTheChoice) {
+    ScratchDir scratch;
+    Log::open();
+    put("img/a.png");
+    Texture* b = put("img/b.png").get();
+    EXPECT_EQ(registry.add("img/a.png", PictureResult(std::string("damaged")), 1024), nullptr);
+    EXPECT_EQ(drawable(registry), std::set<Texture*>{b});
+    EXPECT_TRUE(freed("img/a.png"));
+    EXPECT_EQ(scratch.read("out.txt"),
+              "[INFO] img/a.png: loading texture\r\n[WARN] img/a.png: skipped: damaged\r\n");
 }
 
 }  // namespace
