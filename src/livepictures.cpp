@@ -1,11 +1,35 @@
 #include "livepictures.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <optional>
 
 #include "log.h"
 
+namespace {
+
+// Decoding while the animation runs must not take the processor from it
+// (nor from the GL driver's threads): the workers run only when nothing
+// else wants to. Where that cannot be had, they run as they are.
+PictureResult loadWhenIdle(const std::string& path, const PictureLimits& limits) {
+    thread_local bool idle = false;
+    if (!idle) {
+        const sched_param priority{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &priority);
+        idle = true;
+    }
+    return loadPicture(path, limits);
+}
+
+}  // namespace
+
 LivePictures::LivePictures(const std::string& folder, const PictureLimits& limits)
-    : folder(folder), largestSide(limits.largestSide), watch(folder), loader(limits) {
+    : folder(folder),
+      largestSide(limits.largestSide),
+      watch(folder),
+      loader([limits](const std::string& path) { return loadWhenIdle(path, limits); },
+             pictureWorkerCount()) {
     if (!watch.watching()) {
         Log::warn(folder + ": changes not followed: " + watch.failure());
     }

@@ -4,7 +4,8 @@
 // follow(), once a pass:
 // - reads the folder's changes (folderwatch.h);
 // - hands every picture that arrived (new, written again, moved in) to the
-//   decoding workers;
+//   decoding workers, which run only when the processor has nothing else to
+//   do, so that they never hold up the animation;
 // - takes a picture whose file went out of the choice at once, logging
 //   "<path>: removed" when it was in it (the last one stays in the choice
 //   until another arrives, see TextureRegistry::remove);
