@@ -1,29 +1,20 @@
-// Picture loading as the program does it: decodePicture (SDL_image) turns
-// the bytes into a surface, then the picture is copied (and halved when too
-// large) into the power-of-two RGBA surface that becomes a texture, without
-// GL.
+// Picture loading as the program does it: the picture library probes the
+// bytes, decodes them with the decoder of their kind, reduces the picture to
+// the largest texture side and places it in a power-of-two image.
 //
 // Input: one control byte, then the picture file. The control byte's low
 // four bits choose the largest texture side (1 << (bits % 14): 1 to 8192, so
-// small limits exercise the halving).
-// UnreadablePicture and FatalError are the expected ways out.
-#include <SDL.h>
-
+// small sides exercise the reduction), its high four bits the pixel budget
+// (1 << (8 + 2 * bits) pixels: 256 to 2^38).
+// A refusal with its reason is the expected way out of a bad file.
 #include <cstdint>
-#include <string>
+#include <string_view>
+#include <variant>
 
-#include "log.h"
-#include "myio.h"
+#include "picture.h"
 #include "scratch.h"
-#include "texture.h"
 
 namespace {
-
-// A texture that never reaches GL.
-class SurfaceOnlyTexture : public Texture {
-public:
-    SurfaceOnlyTexture() = default;
-};
 
 bool isPowerOfTwo(int n) {
     return n > 0 && (n & (n - 1)) == 0;
@@ -31,37 +22,29 @@ bool isPowerOfTwo(int n) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    enterScratchDirectory();
-    Log::open();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) {
         return 0;
     }
-    const int largestSide = 1 << ((data[0] & 0x0F) % 14);
-    OwnedSurface picture;
-    try {
-        picture = decodePicture(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
-    } catch (const UnreadablePicture&) {
+    PictureLimits limits;
+    limits.largestSide = 1 << ((data[0] & 0x0F) % 14);
+    limits.pixelBudget = int64_t{1} << (8 + 2 * (data[0] >> 4));
+    const PictureResult result = pictureFromBytes(
+        std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), limits);
+    if (const auto* refusal = std::get_if<std::string>(&result)) {
+        require(!refusal->empty(), "a refusal gives its reason");
         return 0;
     }
-    SDL_SetColorKey(picture.get(), SDL_SRCCOLORKEY, 0);
-    SurfaceOnlyTexture texture;
-    try {
-        const OwnedSurface widened = texture.powerOfTwoSurface(picture.get(), largestSide, "fuzz");
-        require(isPowerOfTwo(widened->w) && isPowerOfTwo(widened->h), "power-of-two sides");
-        require(widened->w <= largestSide && widened->h <= largestSide, "within the largest side");
-        require(widened->format->BytesPerPixel == 4, "RGBA pixels");
-        const auto coords = texture.texCoords();
-        require(coords[0] == 0 && coords[1] == 0 && coords[2] > 0 && coords[2] <= 1 &&
-                    coords[3] > 0 && coords[3] <= 1,
-                "the picture covers a corner of the texture");
-    } catch (const UnreadablePicture&) {
-        require(picture->w > 16383 || picture->h > 16383, "only too large a picture is refused");
-    } catch (const FatalError&) {
-    }
+    const TextureImage& image = std::get<TextureImage>(result);
+    require(isPowerOfTwo(image.width) && isPowerOfTwo(image.height), "power-of-two sides");
+    require(image.width <= limits.largestSide && image.height <= limits.largestSide,
+            "within the largest side");
+    require(image.usedWidth >= 1 && image.usedHeight >= 1 && image.usedWidth <= image.width &&
+                image.usedHeight <= image.height,
+            "the picture covers a corner of the image");
+    require(image.usedWidth <= image.fileWidth && image.usedHeight <= image.fileHeight,
+            "never enlarged");
+    require(image.rgb.size() == static_cast<size_t>(image.width) * image.height * 3,
+            "three bytes a pixel");
     return 0;
 }

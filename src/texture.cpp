@@ -83,8 +83,9 @@ void Texture::release() {
 PictureLimits textureLimits(int32_t windowWidth, int32_t windowHeight) {
     GLint largestGlSide = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largestGlSide);
-    return PictureLimits{largestTextureSide(windowWidth, windowHeight, largestGlSide),
-                         wholeDecodePixelBudget};
+    PictureLimits limits;
+    limits.largestSide = largestTextureSide(windowWidth, windowHeight, largestGlSide);
+    return limits;
 }
 
 void TextureRegistry::loadDirectory(const std::string& directory, const PictureLimits& limits) {

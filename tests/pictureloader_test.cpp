@@ -5,17 +5,19 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
-
-#include "scratch.h"
 
 namespace {
 
@@ -194,30 +196,43 @@ TEST(PictureLoaderTest, StopsMidwayWithoutStartingTheRest) {
     EXPECT_EQ(recorder.started(), limit + 1);
 }
 
+// A fresh directory for the test's files, removed with them afterwards.
+struct TemporaryDirectory {
+    TemporaryDirectory() { std::filesystem::create_directories(path); }
+    ~TemporaryDirectory() { std::filesystem::remove_all(path); }
+    std::string file(const std::string& name) const { return (path / name).string(); }
+
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("pictureloader-test-" + std::to_string(getpid()));
+};
+
 // Real pictures: one that takes long to decode, then tiny ones, on as many
 // workers as the machine gives; they come in the order added, each its own.
 TEST(PictureLoaderTest, RealPicturesOfVerySlowAndFastDecodingComeInOrder) {
-    ScratchDir scratch;
-    const std::vector<std::pair<std::string, int>> pictures = {
-        {"big.bmp", 3000}, {"a.bmp", 1}, {"b.bmp", 2}, {"c.bmp", 3}, {"d.bmp", 4}};
-    for (const auto& [name, side] : pictures) {
+    const TemporaryDirectory directory;
+    const std::vector<std::pair<std::string, int>> pictures = {{directory.file("big.bmp"), 3000},
+                                                               {directory.file("a.bmp"), 1},
+                                                               {directory.file("b.bmp"), 2},
+                                                               {directory.file("c.bmp"), 3},
+                                                               {directory.file("d.bmp"), 4}};
+    for (const auto& [path, side] : pictures) {
         SDL_Surface* surface =
             SDL_CreateRGBSurface(SDL_SWSURFACE, side, side, 24, 0x0000FF, 0x00FF00, 0xFF0000, 0);
         ASSERT_NE(surface, nullptr);
-        ASSERT_EQ(SDL_SaveBMP(surface, name.c_str()), 0);
+        ASSERT_EQ(SDL_SaveBMP(surface, path.c_str()), 0);
         SDL_FreeSurface(surface);
     }
-    PictureLoader loader(PictureLimits{1024, int64_t{64} << 20});
-    for (const auto& [name, side] : pictures) {
-        loader.add(name);
+    PictureLoader loader{PictureLimits{}};
+    for (const auto& [path, side] : pictures) {
+        loader.add(path);
     }
-    loader.add("missing.bmp");
-    for (const auto& [name, side] : pictures) {
+    loader.add(directory.file("missing.bmp"));
+    for (const auto& [path, side] : pictures) {
         const std::optional<PictureLoader::Loaded> loaded = loader.takeNext();
         ASSERT_TRUE(loaded.has_value());
-        EXPECT_EQ(loaded->path, name);
-        ASSERT_TRUE(std::holds_alternative<TextureImage>(loaded->picture)) << name;
-        EXPECT_EQ(std::get<TextureImage>(loaded->picture).fileWidth, side) << name;
+        EXPECT_EQ(loaded->path, path);
+        ASSERT_TRUE(std::holds_alternative<TextureImage>(loaded->picture)) << path;
+        EXPECT_EQ(std::get<TextureImage>(loaded->picture).fileWidth, side) << path;
     }
     const std::optional<PictureLoader::Loaded> missing = loader.takeNext();
     ASSERT_TRUE(missing.has_value());

@@ -1,0 +1,70 @@
+// picture: a picture file turned into what one GL texture is made from,
+// without GL, SDL video, the log, random numbers or fatal errors, so that any
+// thread may call it and tests need no window.
+//
+// The image has power-of-two sides with the picture in its top-left corner
+// (top row first) and black elsewhere. Pixels whose raw value is 0 come out
+// black: in a paletted picture that is every pixel of palette index 0,
+// whatever its colour. Transparency is dropped.
+//
+// A picture whose power-of-two sides would exceed the largest texture side
+// is reduced (a box filter, aspect kept) to the largest size whose texture
+// fits; usedWidth and usedHeight then differ from fileWidth and fileHeight.
+// JPEG, PNG, GIF and WebP pictures are reduced while they are decoded, so
+// a huge one never exists at full size in memory; other kinds are decoded
+// whole, and only when their size in pixels is within the pixel budget.
+//
+// Edge cases:
+// - A path that is not a regular file (a directory, a FIFO, a socket, a
+//   broken link) is refused without being opened; links are followed.
+// - Bytes of no known kind, a kind whose reader is unsafe on damaged files,
+//   a damaged or truncated picture, a header that claims more than the file
+//   holds, a picture without pixels: each is refused with the reason.
+// - A picture within the largest side comes out at its own size, pixel for
+//   pixel as SDL_image decodes it (for the kinds it reads).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+// What one GL texture is made from: the picture, reduced when needed, in the
+// top-left corner of a power-of-two image, black elsewhere.
+struct TextureImage {
+    int width = 0, height = 0;          // powers of two
+    int usedWidth = 0, usedHeight = 0;  // the picture's part (its size after any reduction)
+    int fileWidth = 0, fileHeight = 0;  // the picture's size in its file
+    std::vector<uint8_t> rgb;           // width * height * 3 bytes, top row first, rows packed
+
+    // minS, minT, maxS, maxT: 0, 0, usedWidth / width, usedHeight / height.
+    std::array<float, 4> texCoords() const;
+    // Whether the used size differs from the file's.
+    bool reduced() const;
+};
+
+struct PictureLimits {
+    // The largest texture side, a power of two (from largestTextureSide).
+    int largestSide = 1024;
+    // The largest picture, in pixels, decoded whole: kinds without a reducing
+    // decoder are refused above it.
+    int64_t pixelBudget = int64_t{64} << 20;
+};
+
+// The smallest power of two at least the window's larger side, at most the
+// largest power of two within glMaxTextureSize (read on the main thread;
+// 0 or less counts as 1) and 8192.
+int largestTextureSide(int windowWidth, int windowHeight, int glMaxTextureSize);
+
+// Either an image or the reason the file is refused (the text after
+// "skipped: ").
+using PictureResult = std::variant<TextureImage, std::string>;
+
+// Reads the file at path and decodes it. Thread-safe; never logs, throws,
+// draws random numbers or calls GL.
+PictureResult loadPicture(const std::string& path, const PictureLimits& limits);
+
+// loadPicture on bytes already read.
+PictureResult pictureFromBytes(std::string_view bytes, const PictureLimits& limits);

@@ -1,0 +1,133 @@
+#include "picturecanvas.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+int powerOfTwoAtLeast(int n) {
+    int power = 1;
+    while (power < n && power < (1 << 30)) {
+        power *= 2;
+    }
+    return power;
+}
+
+// The first of the `from` places that maps onto place `to` of `into`:
+// place p maps onto floor(p * into / from).
+int firstPlaceOf(int to, int from, int into) {
+    return static_cast<int>((static_cast<int64_t>(to) * from + into - 1) / into);
+}
+
+}  // namespace
+
+PictureSize fittedSize(PictureSize picture, int largestSide) {
+    largestSide = std::max(largestSide, 1);
+    if (picture.width <= largestSide && picture.height <= largestSide) {
+        return picture;
+    }
+    // The longer side becomes largestSide; the other keeps the proportion.
+    const auto scaled = [&](int side, int longer) {
+        const int64_t rounded =
+            (static_cast<int64_t>(side) * largestSide * 2 + longer) / (2 * longer);
+        return static_cast<int>(std::max<int64_t>(rounded, 1));
+    };
+    if (picture.width >= picture.height) {
+        return {largestSide, scaled(picture.height, picture.width)};
+    }
+    return {scaled(picture.width, picture.height), largestSide};
+}
+
+TextureImageBuilder::TextureImageBuilder(PictureSize file, PictureSize decoded, PictureSize used)
+    : decoded(decoded), used(used) {
+    image.width = powerOfTwoAtLeast(used.width);
+    image.height = powerOfTwoAtLeast(used.height);
+    image.usedWidth = used.width;
+    image.usedHeight = used.height;
+    image.fileWidth = file.width;
+    image.fileHeight = file.height;
+    image.rgb.assign(static_cast<size_t>(image.width) * image.height * 3, 0);
+    if (decoded.width == used.width && decoded.height == used.height) {
+        return;
+    }
+    usedColumnOf.resize(static_cast<size_t>(decoded.width));
+    columnsIn.assign(static_cast<size_t>(used.width), 0);
+    for (int x = 0; x < decoded.width; ++x) {
+        const int column = static_cast<int>(static_cast<int64_t>(x) * used.width / decoded.width);
+        usedColumnOf[static_cast<size_t>(x)] = column;
+        ++columnsIn[static_cast<size_t>(column)];
+    }
+    sums.resize(static_cast<size_t>(used.height));
+    pixelsToCome.resize(static_cast<size_t>(used.height));
+    for (int row = 0; row < used.height; ++row) {
+        const int rows = firstPlaceOf(row + 1, decoded.height, used.height) -
+                         firstPlaceOf(row, decoded.height, used.height);
+        pixelsToCome[static_cast<size_t>(row)] = static_cast<int64_t>(rows) * decoded.width;
+    }
+}
+
+void TextureImageBuilder::addRow(int y, const uint8_t* rgb) {
+    addPixels(y, rgb, 0, 1);
+}
+
+void TextureImageBuilder::addPixels(int y, const uint8_t* rgb, int firstColumn, int columnStep) {
+    if (y < 0 || y >= decoded.height || firstColumn < 0 || columnStep < 1) {
+        return;
+    }
+    if (usedColumnOf.empty()) {
+        uint8_t* out = image.rgb.data() + static_cast<size_t>(y) * image.width * 3;
+        if (columnStep == 1) {
+            std::memcpy(out, rgb, static_cast<size_t>(decoded.width) * 3);
+            return;
+        }
+        for (int x = firstColumn; x < decoded.width; x += columnStep) {
+            std::memcpy(out + static_cast<size_t>(x) * 3, rgb + static_cast<size_t>(x) * 3, 3);
+        }
+        return;
+    }
+    const int usedRow = static_cast<int>(static_cast<int64_t>(y) * used.height / decoded.height);
+    std::vector<uint64_t>& rowSums = sums[static_cast<size_t>(usedRow)];
+    if (rowSums.empty()) {
+        rowSums.assign(static_cast<size_t>(used.width) * 3, 0);
+    }
+    int64_t added = 0;
+    for (int x = firstColumn; x < decoded.width; x += columnStep, ++added) {
+        uint64_t* sum =
+            rowSums.data() + static_cast<size_t>(usedColumnOf[static_cast<size_t>(x)]) * 3;
+        const uint8_t* pixel = rgb + static_cast<size_t>(x) * 3;
+        sum[0] += pixel[0];
+        sum[1] += pixel[1];
+        sum[2] += pixel[2];
+    }
+    int64_t& toCome = pixelsToCome[static_cast<size_t>(usedRow)];
+    toCome -= added;
+    if (toCome <= 0) {
+        writeUsedRow(usedRow);
+    }
+}
+
+void TextureImageBuilder::writeUsedRow(int usedRow) {
+    std::vector<uint64_t>& rowSums = sums[static_cast<size_t>(usedRow)];
+    if (rowSums.empty()) {
+        return;
+    }
+    const uint64_t rows =
+        static_cast<uint64_t>(firstPlaceOf(usedRow + 1, decoded.height, used.height) -
+                              firstPlaceOf(usedRow, decoded.height, used.height));
+    uint8_t* out = image.rgb.data() + static_cast<size_t>(usedRow) * image.width * 3;
+    for (int column = 0; column < used.width; ++column) {
+        const uint64_t count = rows * static_cast<uint64_t>(columnsIn[static_cast<size_t>(column)]);
+        for (int channel = 0; channel < 3; ++channel) {
+            const size_t at = static_cast<size_t>(column) * 3 + static_cast<size_t>(channel);
+            out[at] = static_cast<uint8_t>((rowSums[at] + count / 2) / count);
+        }
+    }
+    std::vector<uint64_t>().swap(rowSums);
+}
+
+TextureImage TextureImageBuilder::finish() {
+    for (int row = 0; row < static_cast<int>(sums.size()); ++row) {
+        writeUsedRow(row);
+    }
+    return std::move(image);
+}

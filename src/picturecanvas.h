@@ -1,0 +1,60 @@
+// picturecanvas: the rows of a decoded picture made into a TextureImage,
+// reduced to the used size by a box filter as they come, and placed in the
+// top-left corner of a black power-of-two image.
+//
+// Each used pixel is the rounded mean of the block of decoded pixels that
+// maps onto it (block edges at whole pixels, so blocks of a non-integer
+// ratio differ by one pixel). Rows may come in any order (interlaced
+// pictures send theirs in passes); a used row is written out, and its sums
+// freed, as soon as every pixel of its block has come, so a picture whose
+// rows come in order holds the sums of one or two used rows at a time.
+// A used row whose pixels never all came (a decoder that stopped early) is
+// written from those that did.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "picture.h"
+
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+};
+
+// The size the picture is shown at: its own when its power-of-two sides are
+// within largestSide, else the largest size, aspect kept (rounded, at least
+// one pixel), whose power-of-two sides are.
+PictureSize fittedSize(PictureSize picture, int largestSide);
+
+class TextureImageBuilder {
+public:
+    // file: the picture's size in its file; decoded: the size of the rows
+    // that come (smaller than file for a decoder that scales), at least
+    // used on both sides; used: the size shown.
+    TextureImageBuilder(PictureSize file, PictureSize decoded, PictureSize used);
+
+    // Row y of the decoded picture: decoded.width pixels of red, green, blue.
+    void addRow(int y, const uint8_t* rgb);
+    // Only the pixels firstColumn, firstColumn + columnStep, ... of row y,
+    // read at those places of rgb (a whole row's width).
+    void addPixels(int y, const uint8_t* rgb, int firstColumn, int columnStep);
+
+    TextureImage finish();
+
+private:
+    void writeUsedRow(int usedRow);
+
+    PictureSize decoded;
+    PictureSize used;
+    TextureImage image;
+    // Per decoded column, the used column its pixels go to.
+    std::vector<int> usedColumnOf;
+    // Per used column, how many decoded columns go to it.
+    std::vector<int> columnsIn;
+    // Per used row: the sums of its pixels (red, green, blue), empty until
+    // its first pixel comes and again once it is written out; and how many
+    // of its decoded pixels are still to come.
+    std::vector<std::vector<uint64_t>> sums;
+    std::vector<int64_t> pixelsToCome;
+};

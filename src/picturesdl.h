@@ -1,0 +1,18 @@
+// picturesdl: pictures decoded whole by SDL_image, then colour-keyed and
+// copied as SDL copies them, and reduced to the largest side.
+//
+// Pixels whose raw value is 0 come out black (SDL's colour key 0 skips them
+// in the copy onto black); every other pixel gets the colour SDL's copy
+// into a 32-bit RGBA surface gives it, alpha dropped.
+//
+// Edge cases: data that ends early is an error of the loader, never more
+// reading; a picture without pixels, one in a pixel format SDL cannot copy
+// from, or one wider or taller than 16383 pixels (SDL 1.2 makes no RGBA
+// surface that wide) is refused. Throws PictureRefused with the reason.
+#pragma once
+
+#include <string_view>
+
+#include "picture.h"
+
+TextureImage decodeWithSdlImage(std::string_view bytes, int largestSide);
