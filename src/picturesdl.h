@@ -14,5 +14,9 @@
 #include <string_view>
 
 #include "picture.h"
+#include "pictureprobe.h"
 
-TextureImage decodeWithSdlImage(std::string_view bytes, int largestSide);
+// Decodes the bytes with SDL_image's reader of that kind alone (BMP, TIFF,
+// PNM, PCX, LBM, XCF, ICO, CUR), so a file is never handed to the reader of
+// a kind it was not taken for.
+TextureImage decodeWithSdlImage(std::string_view bytes, PictureKind kind, int largestSide);

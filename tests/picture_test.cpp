@@ -78,10 +78,12 @@ TextureImage oldUpload(const std::string& bytes) {
     return image;
 }
 
-// SDL_image's readers of these kinds hang or crash on some damaged files, so
-// the old path is not asked about them.
-bool oldPathMayRead(const std::string& bytes) {
-    return bytes.rfind("GIF8", 0) != 0 && bytes.rfind("/* XPM */", 0) != 0 &&
+// SDL_image's readers of XPM and GIF hang or crash on some damaged files,
+// kept in the corpus under names ending in "-refused"; it reads no WebP of
+// today's layout.
+bool oldPathMayRead(const std::string& name, const std::string& bytes) {
+    const bool damaged = name.find("refused") != std::string::npos;
+    return !(damaged && bytes.rfind("GIF8", 0) == 0) && bytes.rfind("/* XPM */", 0) != 0 &&
            bytes.rfind("RIFF", 0) != 0;
 }
 
@@ -103,7 +105,7 @@ TEST(LoadPictureTest, WithinTheLargestSideGivesWhatTheOldPathUploaded) {
     for (const auto& [name, bytes] : samplePictures()) {
         const PictureResult result = pictureFromBytes(bytes, noReduction);
         const auto* image = std::get_if<TextureImage>(&result);
-        if (image == nullptr || !oldPathMayRead(bytes)) {
+        if (image == nullptr || !oldPathMayRead(name, bytes)) {
             continue;
         }
         const TextureImage old = oldUpload(bytes);
