@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <SDL.h>
+#include <malloc.h>
 
 #include <cinttypes>
 #include <cstdio>
@@ -65,6 +66,16 @@ std::unique_ptr<Camera> makeCamera(int32_t cameraId) {
         return std::make_unique<Camera>();
     }
     return std::make_unique<Camera>(cameraId);
+}
+
+// A picture passes through buffers of megabytes. Left to itself, glibc
+// raises its threshold for giving such buffers their own mapping as soon as
+// one is freed, and keeps the later ones in a heap that does not shrink:
+// pictures added to the folder and removed again while the program runs
+// would leave their memory behind. Start-up goes first, as reusing heap
+// memory there makes loading a full folder quicker.
+void returnPictureBuffersToTheSystem() {
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 }
 
 // Frames presented per second over the loop, in 64 bits so that long runs do
@@ -179,6 +190,7 @@ int32_t Main_::run(const std::vector<std::string>& args) {
     LivePictures livePictures(pictureDirectory, textureLimits(width, height));
     loadTextures(width, height);
     readMotionBlur(settings, frameSkip);
+    returnPictureBuffersToTheSystem();
 
     const uint32_t loopStart = SDL_GetTicks();
     const uint32_t passes = frameLoop(settings, *camera, livePictures);
