@@ -45,6 +45,8 @@ std::string whyNeverRead(PictureKind kind) {
     switch (kind) {
         case PictureKind::xpm:
             return "its reader crashes on damaged files";
+        case PictureKind::pcx:
+            return "its reader reads past its buffers on damaged files";
         default:
             return "";
     }

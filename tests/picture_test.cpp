@@ -389,8 +389,8 @@ TEST(LoadPictureTest, ReducesEveryKindToTheLargestSide) {
     }
 }
 
-// The kinds SDL_image never read before: lossless WebP with transparency,
-// and GIF with palette index 0 black whatever its colour.
+// The kinds SDL_image never read before: WebP with transparency or
+// animated, and GIF with palette index 0 black whatever its colour.
 TEST(LoadPictureTest, ShowsWebpAndGifAsStored) {
     const Pixels picture = quadrants(6, 4);
     const struct {
@@ -416,6 +416,15 @@ TEST(LoadPictureTest, ShowsWebpAndGifAsStored) {
             }
         }
     }
+    // An animated WebP shows its first frame, which holds the pixels of the
+    // still picture, and a lossy WebP with an alpha channel loads.
+    const PictureResult still = pictureFromBytes(corpusPicture("lossless-alpha-webp"), noReduction);
+    const PictureResult animated = pictureFromBytes(corpusPicture("animated-webp"), noReduction);
+    ASSERT_TRUE(std::holds_alternative<TextureImage>(still));
+    ASSERT_TRUE(std::holds_alternative<TextureImage>(animated)) << std::get<std::string>(animated);
+    EXPECT_TRUE(std::get<TextureImage>(still).rgb == std::get<TextureImage>(animated).rgb);
+    EXPECT_TRUE(std::holds_alternative<TextureImage>(
+        pictureFromBytes(corpusPicture("lossy-alpha-webp"), noReduction)));
     // The white quadrant drawn with palette index 0, which holds red.
     const PictureResult result = pictureFromBytes(gifOf(picture, 3, false), noReduction);
     const TextureImage& image = std::get<TextureImage>(result);
