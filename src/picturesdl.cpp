@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -135,7 +136,9 @@ OwnedSurface decodeSurface(std::string_view bytes, PictureKind kind) {
     OwnedSurface surface(read(source));
     SDL_RWclose(source);
     if (surface == nullptr) {
-        throw PictureRefused(IMG_GetError());
+        const std::string error = IMG_GetError();
+        throw PictureRefused(error.empty() ? "damaged " + std::string(kindName(kind)) + " picture"
+                                           : error);
     }
     if (surface->w < 1 || surface->h < 1) {
         // It would draw as nothing for a whole ready-go object's life.
@@ -184,6 +187,11 @@ void copyBand(SDL_Surface* picture, SDL_Surface* band, int first) {
 }  // namespace
 
 TextureImage decodeWithSdlImage(std::string_view bytes, PictureKind kind, int largestSide) {
+    // SDL 1.2 keeps one error text for all threads it did not start, and
+    // its readers and copies are not made for use by several threads at
+    // once: one picture at a time goes through them.
+    static std::mutex sdlInUse;
+    const std::lock_guard lock(sdlInUse);
     const OwnedSurface picture = decodeSurface(bytes, kind);
     SDL_SetColorKey(picture.get(), SDL_SRCCOLORKEY, 0);
     // The alpha channel is copied rather than blended onto the black band.

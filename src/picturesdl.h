@@ -9,6 +9,8 @@
 // reading; a picture without pixels, one in a pixel format SDL cannot copy
 // from, or one wider or taller than 16383 pixels (SDL 1.2 makes no RGBA
 // surface that wide) is refused. Throws PictureRefused with the reason.
+//
+// Thread-safe: pictures go through SDL one at a time.
 #pragma once
 
 #include <string_view>
