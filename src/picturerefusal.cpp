@@ -3,3 +3,21 @@
 std::string sizeText(int64_t width, int64_t height) {
     return std::to_string(width) + "x" + std::to_string(height);
 }
+
+void refuseAbove(int64_t most, const std::string& what, int64_t width, int64_t height,
+                 const std::string& why) {
+    // Sides of up to 2^31 each: the product fits 64 bits.
+    if (width * height > most) {
+        throw PictureRefused(what + " of " + sizeText(width, height) + " " + why);
+    }
+}
+
+void refuseAboveBudget(int64_t budget, const std::string& what, int64_t width, int64_t height) {
+    refuseAbove(budget, what, width, height,
+                "exceeds the pixel budget (" + std::to_string(budget) + " pixels)");
+}
+
+void refuseAboveLargest(const std::string& what, int64_t width, int64_t height) {
+    refuseAbove(largestPicture, what, width, height,
+                "has more than " + std::to_string(largestPicture) + " pixels");
+}

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,36 @@ bool isCopyable(const SDL_Surface& surface) {
     return (paletted || direct) && pixelsThere;
 }
 
-OwnedSurface decodeSurface(std::string_view bytes) {
+using Reader = SDL_Surface* (*)(SDL_RWops*);
+
+Reader readerOf(PictureKind kind) {
+    switch (kind) {
+        case PictureKind::bmp:
+            return IMG_LoadBMP_RW;
+        case PictureKind::tiff:
+            return IMG_LoadTIF_RW;
+        case PictureKind::pnm:
+            return IMG_LoadPNM_RW;
+        case PictureKind::pcx:
+            return IMG_LoadPCX_RW;
+        case PictureKind::lbm:
+            return IMG_LoadLBM_RW;
+        case PictureKind::xcf:
+            return IMG_LoadXCF_RW;
+        case PictureKind::ico:
+            return IMG_LoadICO_RW;
+        case PictureKind::cur:
+            return IMG_LoadCUR_RW;
+        default:
+            return nullptr;
+    }
+}
+
+OwnedSurface decodeSurface(std::string_view bytes, PictureKind kind) {
+    const Reader read = readerOf(kind);
+    if (read == nullptr) {
+        throw PictureRefused(std::string(kindName(kind)) + " pictures are not read by SDL_image");
+    }
     PictureBytes picture{bytes};
     SDL_RWops* source = SDL_AllocRW();
     if (source == nullptr) {
@@ -103,9 +133,12 @@ OwnedSurface decodeSurface(std::string_view bytes) {
     source->write = writeNoPictureBytes;
     source->close = closePictureBytes;
     source->hidden.unknown.data1 = &picture;
-    OwnedSurface surface(IMG_Load_RW(source, 1));
+    OwnedSurface surface(read(source));
+    SDL_RWclose(source);
     if (surface == nullptr) {
-        throw PictureRefused(IMG_GetError());
+        const std::string error = IMG_GetError();
+        throw PictureRefused(error.empty() ? "damaged " + std::string(kindName(kind)) + " picture"
+                                           : error);
     }
     if (surface->w < 1 || surface->h < 1) {
         // It would draw as nothing for a whole ready-go object's life.
@@ -153,8 +186,13 @@ void copyBand(SDL_Surface* picture, SDL_Surface* band, int first) {
 
 }  // namespace
 
-TextureImage decodeWithSdlImage(std::string_view bytes, int largestSide) {
-    const OwnedSurface picture = decodeSurface(bytes);
+TextureImage decodeWithSdlImage(std::string_view bytes, PictureKind kind, int largestSide) {
+    // SDL 1.2 keeps one error text for all threads it did not start, and
+    // its readers and copies are not made for use by several threads at
+    // once: one picture at a time goes through them.
+    static std::mutex sdlInUse;
+    const std::lock_guard lock(sdlInUse);
+    const OwnedSurface picture = decodeSurface(bytes, kind);
     SDL_SetColorKey(picture.get(), SDL_SRCCOLORKEY, 0);
     // The alpha channel is copied rather than blended onto the black band.
     if ((picture->flags & SDL_SRCALPHA) != 0) {

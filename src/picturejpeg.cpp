@@ -1,0 +1,111 @@
+#include "picturejpeg.h"
+
+#include <turbojpeg.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "picturecanvas.h"
+#include "picturerefusal.h"
+
+namespace {
+
+struct DecompressorDeleter {
+    void operator()(void* handle) const { tjDestroy(handle); }
+};
+using Decompressor = std::unique_ptr<void, DecompressorDeleter>;
+
+// Whether the first frame header is one of progressive coding (SOF2, SOF6,
+// SOF10, SOF14), found by walking the marker segments.
+bool isProgressive(std::string_view bytes) {
+    size_t at = 2;
+    while (at + 4 <= bytes.size()) {
+        if (static_cast<uint8_t>(bytes[at]) != 0xFF) {
+            return false;
+        }
+        const uint8_t marker = static_cast<uint8_t>(bytes[at + 1]);
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        const bool frameHeader =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frameHeader) {
+            return marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+        }
+        const size_t length =
+            static_cast<uint8_t>(bytes[at + 2]) << 8 | static_cast<uint8_t>(bytes[at + 3]);
+        at += 2 + length;
+    }
+    return false;
+}
+
+// The smallest scale of 1/8, 1/4 and 1/2 whose decode still covers `used`;
+// 1/1 when none does.
+tjscalingfactor coveringScale(PictureSize file, PictureSize used) {
+    for (const int denominator : {8, 4, 2}) {
+        const tjscalingfactor scale{1, denominator};
+        if (TJSCALED(file.width, scale) >= used.width &&
+            TJSCALED(file.height, scale) >= used.height) {
+            return scale;
+        }
+    }
+    return {1, 1};
+}
+
+}  // namespace
+
+TextureImage decodeJpeg(std::string_view bytes, const PictureLimits& limits) {
+    const Decompressor decompressor(tjInitDecompress());
+    if (!decompressor) {
+        throw PictureRefused(tjGetErrorStr2(nullptr));
+    }
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned long size = bytes.size();
+    PictureSize file;
+    int subsampling = 0;
+    int colourSpace = 0;
+    if (tjDecompressHeader3(decompressor.get(), data, size, &file.width, &file.height, &subsampling,
+                            &colourSpace) != 0) {
+        throw PictureRefused(tjGetErrorStr2(decompressor.get()));
+    }
+    if (isProgressive(bytes)) {
+        refuseAboveBudget(limits.pixelBudget, "progressive JPEG picture", file.width, file.height);
+    }
+    const PictureSize used = fittedSize(file, limits.largestSide);
+    const tjscalingfactor scale = coveringScale(file, used);
+    const PictureSize decoded{TJSCALED(file.width, scale), TJSCALED(file.height, scale)};
+    if (int64_t{decoded.width} * decoded.height > limits.pixelBudget) {
+        throw PictureRefused("JPEG picture of " + sizeText(file.width, file.height) +
+                             " exceeds the pixel budget (" + std::to_string(limits.pixelBudget) +
+                             " pixels) decoded at 1/" + std::to_string(scale.denom));
+    }
+    const bool cmyk = colourSpace == TJCS_CMYK || colourSpace == TJCS_YCCK;
+    const int pixelBytes = cmyk ? 4 : 3;
+    std::vector<uint8_t> pixels(static_cast<size_t>(decoded.width) * decoded.height * pixelBytes);
+    // A warning (a picture cut short, say) leaves what SDL_image would
+    // show; only errors refuse the picture.
+    if (tjDecompress2(decompressor.get(), data, size, pixels.data(), decoded.width, 0,
+                      decoded.height, cmyk ? TJPF_CMYK : TJPF_RGB, TJFLAG_LIMITSCANS) != 0 &&
+        tjGetErrorCode(decompressor.get()) != TJERR_WARNING) {
+        throw PictureRefused(tjGetErrorStr2(decompressor.get()));
+    }
+    TextureImageBuilder builder(file, decoded, used);
+    std::vector<uint8_t> row(static_cast<size_t>(decoded.width) * 3);
+    for (int y = 0; y < decoded.height; ++y) {
+        const uint8_t* from = pixels.data() + static_cast<size_t>(y) * decoded.width * pixelBytes;
+        if (!cmyk) {
+            builder.addRow(y, from);
+            continue;
+        }
+        for (int x = 0; x < decoded.width; ++x) {
+            const uint8_t* pixel = from + static_cast<size_t>(x) * 4;
+            row[static_cast<size_t>(x) * 3] = pixel[2];
+            row[static_cast<size_t>(x) * 3 + 1] = pixel[1];
+            row[static_cast<size_t>(x) * 3 + 2] = pixel[0];
+        }
+        builder.addRow(y, row.data());
+    }
+    return builder.finish();
+}

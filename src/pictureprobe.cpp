@@ -1,0 +1,232 @@
+#include "pictureprobe.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using namespace std::string_view_literals;
+
+bool startsWith(std::string_view bytes, std::string_view prefix) {
+    return bytes.substr(0, prefix.size()) == prefix;
+}
+
+bool has(std::string_view bytes, size_t at, std::string_view what) {
+    return bytes.size() >= at + what.size() && bytes.substr(at, what.size()) == what;
+}
+
+// Unsigned integers of `size` bytes at `at`, in either byte order; -1 when
+// the bytes are not there.
+int64_t bigEndian(std::string_view bytes, size_t at, size_t size) {
+    if (bytes.size() < at + size) {
+        return -1;
+    }
+    int64_t value = 0;
+    for (size_t i = 0; i < size; ++i) {
+        value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+    }
+    return value;
+}
+
+int64_t littleEndian(std::string_view bytes, size_t at, size_t size) {
+    if (bytes.size() < at + size) {
+        return -1;
+    }
+    int64_t value = 0;
+    for (size_t i = size; i-- > 0;) {
+        value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+    }
+    return value;
+}
+
+PictureHeader sized(PictureKind kind, int64_t width, int64_t height) {
+    if (width < 0 || height < 0) {
+        return {kind, false, 0, 0};
+    }
+    return {kind, true, width, height};
+}
+
+PictureHeader bmpHeader(std::string_view bytes) {
+    const int64_t infoSize = littleEndian(bytes, 14, 4);
+    if (infoSize == 12) {
+        return sized(PictureKind::bmp, littleEndian(bytes, 18, 2), littleEndian(bytes, 20, 2));
+    }
+    const int64_t width = littleEndian(bytes, 18, 4);
+    const int64_t height = littleEndian(bytes, 22, 4);
+    if (width < 0 || height < 0) {
+        return sized(PictureKind::bmp, -1, -1);
+    }
+    // Signed 32-bit sides; a negative height stores the rows top first.
+    const auto side = [](int64_t value) {
+        return std::abs(static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(value))));
+    };
+    return sized(PictureKind::bmp, side(width), side(height));
+}
+
+// The ImageWidth and ImageLength entries of the first directory.
+PictureHeader tiffHeader(std::string_view bytes) {
+    const bool little = bytes[0] == 'I';
+    const auto number = [&](size_t at, size_t size) {
+        return little ? littleEndian(bytes, at, size) : bigEndian(bytes, at, size);
+    };
+    const int64_t directory = number(4, 4);
+    const int64_t entries = directory < 0 ? -1 : number(static_cast<size_t>(directory), 2);
+    int64_t width = -1;
+    int64_t height = -1;
+    for (int64_t i = 0; i < entries; ++i) {
+        const size_t entry = static_cast<size_t>(directory + 2 + 12 * i);
+        const int64_t tag = number(entry, 2);
+        const int64_t type = number(entry + 2, 2);
+        if (tag < 0) {
+            break;
+        }
+        // SHORT or LONG, the value in the entry itself.
+        const int64_t value = type == 3   ? number(entry + 8, 2)
+                              : type == 4 ? number(entry + 8, 4)
+                                          : -1;
+        if (tag == 256) {
+            width = value;
+        } else if (tag == 257) {
+            height = value;
+        }
+    }
+    return sized(PictureKind::tiff, width, height);
+}
+
+// "P<n>", then the width and the height in decimal, with comments from '#'
+// to the line end between them.
+PictureHeader pnmHeader(std::string_view bytes) {
+    size_t at = 2;
+    int64_t sides[2] = {-1, -1};
+    for (int64_t& side : sides) {
+        while (at < bytes.size() &&
+               (std::isspace(static_cast<uint8_t>(bytes[at])) || bytes[at] == '#')) {
+            if (bytes[at] == '#') {
+                while (at < bytes.size() && bytes[at] != '\n' && bytes[at] != '\r') {
+                    ++at;
+                }
+            } else {
+                ++at;
+            }
+        }
+        if (at >= bytes.size() || !std::isdigit(static_cast<uint8_t>(bytes[at]))) {
+            return sized(PictureKind::pnm, -1, -1);
+        }
+        side = 0;
+        while (at < bytes.size() && std::isdigit(static_cast<uint8_t>(bytes[at])) &&
+               side < (int64_t{1} << 40)) {
+            side = side * 10 + (bytes[at++] - '0');
+        }
+    }
+    return sized(PictureKind::pnm, sides[0], sides[1]);
+}
+
+PictureHeader pcxHeader(std::string_view bytes) {
+    const int64_t xMin = littleEndian(bytes, 4, 2);
+    const int64_t yMin = littleEndian(bytes, 6, 2);
+    const int64_t xMax = littleEndian(bytes, 8, 2);
+    const int64_t yMax = littleEndian(bytes, 10, 2);
+    if (yMax < 0 || xMax < xMin || yMax < yMin) {
+        return sized(PictureKind::pcx, -1, -1);
+    }
+    return sized(PictureKind::pcx, xMax - xMin + 1, yMax - yMin + 1);
+}
+
+// The BMHD chunk, first in the FORM.
+PictureHeader lbmHeader(std::string_view bytes) {
+    if (!has(bytes, 12, "BMHD")) {
+        return sized(PictureKind::lbm, -1, -1);
+    }
+    return sized(PictureKind::lbm, bigEndian(bytes, 20, 2), bigEndian(bytes, 22, 2));
+}
+
+bool isPnm(std::string_view bytes) {
+    return bytes.size() >= 3 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '6' &&
+           std::isspace(static_cast<uint8_t>(bytes[2]));
+}
+
+}  // namespace
+
+PictureHeader probePicture(std::string_view bytes) {
+    if (startsWith(bytes, "\x89PNG\r\n\x1a\n"sv)) {
+        return has(bytes, 12, "IHDR")
+                   ? sized(PictureKind::png, bigEndian(bytes, 16, 4), bigEndian(bytes, 20, 4))
+                   : sized(PictureKind::png, -1, -1);
+    }
+    if (startsWith(bytes, "\xFF\xD8\xFF"sv)) {
+        return {PictureKind::jpeg};
+    }
+    if (startsWith(bytes, "GIF87a") || startsWith(bytes, "GIF89a")) {
+        return sized(PictureKind::gif, littleEndian(bytes, 6, 2), littleEndian(bytes, 8, 2));
+    }
+    if (startsWith(bytes, "RIFF") && has(bytes, 8, "WEBP")) {
+        return {PictureKind::webp};
+    }
+    if (startsWith(bytes, "BM")) {
+        return bmpHeader(bytes);
+    }
+    if (startsWith(bytes, "II*\0"sv) || startsWith(bytes, "MM\0*"sv)) {
+        return tiffHeader(bytes);
+    }
+    if (isPnm(bytes)) {
+        return pnmHeader(bytes);
+    }
+    if (bytes.size() >= 3 && bytes[0] == '\x0A' && bytes[1] == '\x05' && bytes[2] == '\x01') {
+        return pcxHeader(bytes);
+    }
+    if (startsWith(bytes, "/* XPM */")) {
+        return {PictureKind::xpm};
+    }
+    if (startsWith(bytes, "FORM") && (has(bytes, 8, "ILBM") || has(bytes, 8, "PBM "))) {
+        return lbmHeader(bytes);
+    }
+    if (startsWith(bytes, "gimp xcf ")) {
+        // The version ends at a NUL; width and height follow it.
+        const size_t end = bytes.find('\0', 9);
+        return end == std::string_view::npos ? sized(PictureKind::xcf, -1, -1)
+                                             : sized(PictureKind::xcf, bigEndian(bytes, end + 1, 4),
+                                                     bigEndian(bytes, end + 5, 4));
+    }
+    if (startsWith(bytes, "\0\0\1\0"sv)) {
+        return {PictureKind::ico};
+    }
+    if (startsWith(bytes, "\0\0\2\0"sv)) {
+        return {PictureKind::cur};
+    }
+    return {};
+}
+
+const char* kindName(PictureKind kind) {
+    switch (kind) {
+        case PictureKind::png:
+            return "PNG";
+        case PictureKind::jpeg:
+            return "JPEG";
+        case PictureKind::gif:
+            return "GIF";
+        case PictureKind::webp:
+            return "WebP";
+        case PictureKind::bmp:
+            return "BMP";
+        case PictureKind::tiff:
+            return "TIFF";
+        case PictureKind::pnm:
+            return "PNM";
+        case PictureKind::pcx:
+            return "PCX";
+        case PictureKind::xpm:
+            return "XPM";
+        case PictureKind::lbm:
+            return "LBM";
+        case PictureKind::xcf:
+            return "XCF";
+        case PictureKind::ico:
+            return "ICO";
+        case PictureKind::cur:
+            return "CUR";
+        case PictureKind::unknown:
+            break;
+    }
+    return "unknown";
+}

@@ -1,0 +1,100 @@
+#include "picturewebp.h"
+
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "picturecanvas.h"
+#include "picturerefusal.h"
+
+namespace {
+
+struct DemuxerDeleter {
+    void operator()(WebPDemuxer* demuxer) const { WebPDemuxDelete(demuxer); }
+};
+
+// A frame decoded to red, green and blue; libwebp owns the pixels.
+class DecodedFrame {
+public:
+    DecodedFrame(const WebPData& frame, WebPDecoderConfig& config) : config(config) {
+        config.output.colorspace = MODE_RGB;
+        const VP8StatusCode status = WebPDecode(frame.bytes, frame.size, &config);
+        if (status != VP8_STATUS_OK) {
+            throw PictureRefused("WebP: cannot decode (status " + std::to_string(status) + ")");
+        }
+    }
+    DecodedFrame(const DecodedFrame&) = delete;
+    DecodedFrame& operator=(const DecodedFrame&) = delete;
+    ~DecodedFrame() { WebPFreeDecBuffer(&config.output); }
+
+    const uint8_t* row(int y) const {
+        const WebPRGBABuffer& pixels = config.output.u.RGBA;
+        return pixels.rgba + static_cast<size_t>(y) * static_cast<size_t>(pixels.stride);
+    }
+
+private:
+    WebPDecoderConfig& config;
+};
+
+}  // namespace
+
+TextureImage decodeWebp(std::string_view bytes, const PictureLimits& limits) {
+    const WebPData data{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+    const std::unique_ptr<WebPDemuxer, DemuxerDeleter> demuxer(WebPDemux(&data));
+    if (!demuxer) {
+        throw PictureRefused("WebP: damaged file");
+    }
+    const PictureSize canvas{static_cast<int>(WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_WIDTH)),
+                             static_cast<int>(WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_HEIGHT))};
+    refuseAboveLargest("WebP picture", canvas.width, canvas.height);
+    WebPIterator frame{};
+    if (!WebPDemuxGetFrame(demuxer.get(), 1, &frame)) {
+        throw PictureRefused("WebP picture without a frame");
+    }
+    const std::unique_ptr<WebPIterator, void (*)(WebPIterator*)> release(&frame,
+                                                                         WebPDemuxReleaseIterator);
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config) ||
+        WebPGetFeatures(frame.fragment.bytes, frame.fragment.size, &config.input) !=
+            VP8_STATUS_OK) {
+        throw PictureRefused("WebP: damaged frame");
+    }
+    const PictureSize used = fittedSize(canvas, limits.largestSide);
+    const bool wholeCanvas = frame.x_offset == 0 && frame.y_offset == 0 &&
+                             frame.width == canvas.width && frame.height == canvas.height;
+    const bool lossy = config.input.format == 1;
+    if (wholeCanvas && lossy) {
+        if (used.width != canvas.width || used.height != canvas.height) {
+            config.options.use_scaling = 1;
+            config.options.scaled_width = used.width;
+            config.options.scaled_height = used.height;
+        }
+        const DecodedFrame decoded(frame.fragment, config);
+        TextureImageBuilder builder(canvas, used, used);
+        for (int y = 0; y < used.height; ++y) {
+            builder.addRow(y, decoded.row(y));
+        }
+        return builder.finish();
+    }
+    refuseAboveBudget(limits.pixelBudget, lossy ? "WebP frame" : "lossless WebP picture",
+                      frame.width, frame.height);
+    const DecodedFrame decoded(frame.fragment, config);
+    TextureImageBuilder builder(canvas, canvas, used);
+    std::vector<uint8_t> row(static_cast<size_t>(canvas.width) * 3, 0);
+    for (int y = 0; y < canvas.height; ++y) {
+        const int frameRow = y - frame.y_offset;
+        if (frameRow >= 0 && frameRow < frame.height) {
+            std::memcpy(row.data() + static_cast<size_t>(frame.x_offset) * 3, decoded.row(frameRow),
+                        static_cast<size_t>(frame.width) * 3);
+        } else if (frameRow == frame.height) {
+            std::fill(row.begin(), row.end(), 0);
+        }
+        builder.addRow(y, row.data());
+    }
+    return builder.finish();
+}
