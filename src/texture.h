@@ -21,7 +21,6 @@
 // - loadDirectory() that ends with no texture at all (no "img", an empty
 //   one, nothing readable in it) is a fatal error "img: no picture could be
 //   loaded", rather than a failure at the first ready-go object.
-// - No memory for a picture is fatal: "cannot load texture".
 // - The process-wide registry `textures` is never destroyed, so no texture
 //   is deleted after the GL context has gone at process exit. A registry of
 //   one's own deletes its textures when it goes, and must go while the GL
