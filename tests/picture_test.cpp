@@ -203,6 +203,33 @@ TEST(TextureImageBuilderTest, BoxFiltersRowsInAnyOrder) {
     }
 }
 
+// A frame smaller than its canvas (GIF, WebP) sends only its part of each
+// row and the rows around it as black: the same image as whole rows with
+// black around the frame, reduced or not.
+TEST(TextureImageBuilderTest, TakesPixelsNotSentForBlack) {
+    std::vector<uint8_t> rows[3];
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 6 * 3; ++x) {
+            rows[y].push_back(static_cast<uint8_t>(10 + 40 * y + x));
+        }
+    }
+    for (const PictureSize used : {PictureSize{4, 2}, PictureSize{6, 3}}) {
+        TextureImageBuilder parts({6, 3}, {6, 3}, used);
+        TextureImageBuilder whole({6, 3}, {6, 3}, used);
+        parts.addBlackRows(0, 1);
+        parts.addRowPart(1, rows[1].data(), 2, 5);
+        parts.addRowPart(2, rows[2].data(), 2, 5);
+        std::vector<uint8_t> black(6 * 3, 0);
+        whole.addRow(0, black.data());
+        for (int y = 1; y < 3; ++y) {
+            std::vector<uint8_t> framed = black;
+            std::copy(rows[y].begin() + 6, rows[y].begin() + 15, framed.begin() + 6);
+            whole.addRow(y, framed.data());
+        }
+        EXPECT_EQ(parts.finish().rgb, whole.finish().rgb) << used.width << "x" << used.height;
+    }
+}
+
 // A picture within the largest side sits in the corner of a black
 // power-of-two image.
 TEST(TextureImageBuilderTest, PlacesAPictureThatFitsInTheCorner) {
