@@ -55,12 +55,19 @@ int powerOfTwoAtLeast(int n) {
     return power;
 }
 
-// What the program uploaded before: IMG_Load, colour key 0, a copy into a
+// What the program uploaded before: IMG_Load (or, for a file of no
+// signature, SDL_image's TGA reader), colour key 0, a copy into a
 // power-of-two RGBA surface, alpha dropped. Empty when SDL_image refuses it.
 TextureImage oldUpload(const std::string& bytes) {
-    SurfacePtr picture(
-        IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1),
-        SDL_FreeSurface);
+    const auto source = [&] {
+        return SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    };
+    SurfacePtr picture(IMG_Load_RW(source(), 1), SDL_FreeSurface);
+    if (picture == nullptr) {
+        SDL_RWops* tga = source();
+        picture.reset(IMG_LoadTGA_RW(tga));
+        SDL_RWclose(tga);
+    }
     if (picture == nullptr) {
         return {};
     }
@@ -496,8 +503,10 @@ TEST(LoadPictureTest, RefusesBadFilesWithTheReason) {
     } cases[] = {
         {"no bytes", "", noReduction, "not a picture of a known kind"},
         {"text", "hello, world", noReduction, "not a picture of a known kind"},
-        {"TGA, which has no signature", corpusPicture("rgb-tga-refused"), noReduction,
-         "not a picture of a known kind"},
+        {"XCF", corpusPicture("xcf-hang-refused"), noReduction,
+         "XCF picture not read: its reader hangs on damaged files"},
+        {"PCX", corpusPicture("rgb-pcx"), noReduction,
+         "PCX picture not read: its reader reads past its buffers on damaged files"},
         {"XPM", corpusPicture("palette-xpm"), noReduction,
          "XPM picture not read: its reader crashes on damaged files"},
         {"PNG cut short", png.substr(0, png.size() / 2), noReduction, "PNG: "},
