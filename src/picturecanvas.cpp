@@ -95,6 +95,11 @@ void TextureImageBuilder::add(int y, const uint8_t* rgb, Columns columns, bool w
     }
     const int usedRow = usedRowOf(y);
     uint64_t* rowSums = sumsOf(usedRow);
+    if (columns.step == 1) {
+        sumRun(rowSums, rgb, columns.first, end);
+        count(usedRow, wholeRow ? decoded.width : end - columns.first);
+        return;
+    }
     int64_t added = 0;
     for (int x = columns.first; x < end; x += columns.step, ++added) {
         uint64_t* sum = rowSums + static_cast<size_t>(usedColumnOf[static_cast<size_t>(x)]) * 3;
@@ -104,6 +109,31 @@ void TextureImageBuilder::add(int y, const uint8_t* rgb, Columns columns, bool w
         sum[2] += pixel[2];
     }
     count(usedRow, wholeRow ? decoded.width : added);
+}
+
+void TextureImageBuilder::sumRun(uint64_t* rowSums, const uint8_t* rgb, int first, int end) {
+    if (first >= end) {
+        return;
+    }
+    // Used column by used column, each block's pixels summed in a tight loop.
+    for (int column = usedColumnOf[static_cast<size_t>(first)]; column < used.width; ++column) {
+        const int blockEnd = std::min(end, firstPlaceOf(column + 1, decoded.width, used.width));
+        const int blockFirst = std::max(first, firstPlaceOf(column, decoded.width, used.width));
+        if (blockFirst >= end) {
+            break;
+        }
+        uint64_t red = 0, green = 0, blue = 0;
+        for (const uint8_t* pixel = rgb + static_cast<size_t>(blockFirst) * 3;
+             pixel < rgb + static_cast<size_t>(blockEnd) * 3; pixel += 3) {
+            red += pixel[0];
+            green += pixel[1];
+            blue += pixel[2];
+        }
+        uint64_t* sum = rowSums + static_cast<size_t>(column) * 3;
+        sum[0] += red;
+        sum[1] += green;
+        sum[2] += blue;
+    }
 }
 
 void TextureImageBuilder::addBlackRows(int first, int end) {

@@ -54,6 +54,8 @@ private:
     // Adds the pixels of row y at the columns; wholeRow: the row's other
     // pixels are black.
     void add(int y, const uint8_t* rgb, Columns columns, bool wholeRow);
+    // Adds the pixels first to end - 1 of a row, all to the same used row.
+    void sumRun(uint64_t* rowSums, const uint8_t* rgb, int first, int end);
     int usedRowOf(int decodedRow) const;
     // The sums of a used row, made (zero) when its first pixel comes.
     uint64_t* sumsOf(int usedRow);
