@@ -56,7 +56,6 @@ install(FILES ${package_dir}/changelog.gz ${package_sources}/copyright
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_PACKAGE_NAME kelto)
-set(CPACK_PACKAGE_VENDOR "Seed 8fb75c30 maintainers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "real-time OpenGL demo: pictures warped into spinning discs")
 set(CPACK_PACKAGE_DESCRIPTION "\
 kelto takes one picture at a time from a folder, draws it as a textured
