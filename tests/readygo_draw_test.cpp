@@ -6,36 +6,23 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "glwindow.h"
-#include "log.h"
+#include "imgfixture.h"
 #include "myio.h"
 #include "mymath.h"
 #include "picturefile.h"
 #include "rand.h"
 #include "readygo.h"
-#include "scratch.h"
 #include "texture.h"
 #include "vector.h"
 
 namespace {
 
-// Each test works in a scratch directory with a fresh "out.txt" and an
-// empty "img", and draws in a window of its own.
-class ReadyGoDrawTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Log::open();
-        std::filesystem::create_directory("img");
-    }
-
-    ScratchDir scratch;
-    GlWindow window;
-};
+using ReadyGoDrawTest = ImgFixture;
 
 // Scene units map one to one onto the window's pixels, y from the bottom.
 void pixelView() {
@@ -91,6 +78,12 @@ TEST_F(ReadyGoDrawTest, DrawsThePictureAsASquareAtBirth) {
     EXPECT_TRUE(std::equal(before, before + 16, after));
 }
 
+void moveTimes(ReadyGo& object, int moves) {
+    for (int n = 0; n < moves; ++n) {
+        object.move();
+    }
+}
+
 uint8_t brightest(const std::vector<uint8_t>& pixels) {
     return *std::max_element(pixels.begin(), pixels.end());
 }
@@ -109,9 +102,7 @@ TEST_F(ReadyGoDrawTest, ColourFollowsItsLook) {
     };
     for (const Case& c : cases) {
         ReadyGo object(texture, *c.look, makeVector(10, 10, -200), makeVector(0, 0, 0));
-        for (int n = 0; n < c.moves; ++n) {
-            object.move();
-        }
+        moveTimes(object, c.moves);
         window.resetView();
         pixelView();
         object.draw();
@@ -137,9 +128,7 @@ TEST_F(ReadyGoDrawTest, DrawsTheWarpedMesh) {
     };
     for (const Case& c : cases) {
         ReadyGo object(texture, *c.look, makeVector(10, 10, -200), makeVector(0, 0, 0));
-        for (int n = 0; n < c.moves; ++n) {
-            object.move();
-        }
+        moveTimes(object, c.moves);
         pixelView();
         const std::vector<FeedbackPolygon> polygons = captureFeedback([&] { object.draw(); });
         ASSERT_FALSE(polygons.empty());

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "glwindow.h"
+#include "imgfixture.h"
 #include "log.h"
 #include "myio.h"
 #include "picturefile.h"
@@ -65,18 +66,7 @@ public:
     explicit SurfaceTexture(SDL_Surface* surface) { createFromSurface(surface, "made"); }
 };
 
-// Each test works in a scratch directory with a fresh "out.txt" and an
-// empty "img", and draws in a window of its own.
-class TextureTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Log::open();
-        std::filesystem::create_directory("img");
-    }
-
-    ScratchDir scratch;
-    GlWindow window;
-};
+using TextureTest = ImgFixture;
 
 TEST(TexturePowerOfTwoTest, RoundsUpToAPowerOfTwo) {
     SurfaceTexture texture;
