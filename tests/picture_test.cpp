@@ -55,12 +55,19 @@ int powerOfTwoAtLeast(int n) {
     return power;
 }
 
-// What the program uploaded before: IMG_Load, colour key 0, a copy into a
+// What the program uploaded before: IMG_Load (or, for a file of no
+// signature, SDL_image's TGA reader), colour key 0, a copy into a
 // power-of-two RGBA surface, alpha dropped. Empty when SDL_image refuses it.
 TextureImage oldUpload(const std::string& bytes) {
-    SurfacePtr picture(
-        IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1),
-        SDL_FreeSurface);
+    const auto source = [&] {
+        return SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    };
+    SurfacePtr picture(IMG_Load_RW(source(), 1), SDL_FreeSurface);
+    if (picture == nullptr) {
+        SDL_RWops* tga = source();
+        picture.reset(IMG_LoadTGA_RW(tga));
+        SDL_RWclose(tga);
+    }
     if (picture == nullptr) {
         return {};
     }
@@ -200,6 +207,33 @@ TEST(TextureImageBuilderTest, BoxFiltersRowsInAnyOrder) {
                 EXPECT_EQ(image.rgb[(y * 4 + x) * 3 + 2], expected[y][x]) << x << ", " << y;
             }
         }
+    }
+}
+
+// A frame smaller than its canvas (GIF, WebP) sends only its part of each
+// row and the rows around it as black: the same image as whole rows with
+// black around the frame, reduced or not.
+TEST(TextureImageBuilderTest, TakesPixelsNotSentForBlack) {
+    std::vector<uint8_t> rows[3];
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 6 * 3; ++x) {
+            rows[y].push_back(static_cast<uint8_t>(10 + 40 * y + x));
+        }
+    }
+    for (const PictureSize used : {PictureSize{4, 2}, PictureSize{6, 3}}) {
+        TextureImageBuilder parts({6, 3}, {6, 3}, used);
+        TextureImageBuilder whole({6, 3}, {6, 3}, used);
+        parts.addBlackRows(0, 1);
+        parts.addRowPart(1, rows[1].data(), 2, 5);
+        parts.addRowPart(2, rows[2].data(), 2, 5);
+        std::vector<uint8_t> black(6 * 3, 0);
+        whole.addRow(0, black.data());
+        for (int y = 1; y < 3; ++y) {
+            std::vector<uint8_t> framed = black;
+            std::copy(rows[y].begin() + 6, rows[y].begin() + 15, framed.begin() + 6);
+            whole.addRow(y, framed.data());
+        }
+        EXPECT_EQ(parts.finish().rgb, whole.finish().rgb) << used.width << "x" << used.height;
     }
 }
 
@@ -469,8 +503,10 @@ TEST(LoadPictureTest, RefusesBadFilesWithTheReason) {
     } cases[] = {
         {"no bytes", "", noReduction, "not a picture of a known kind"},
         {"text", "hello, world", noReduction, "not a picture of a known kind"},
-        {"TGA, which has no signature", corpusPicture("rgb-tga-refused"), noReduction,
-         "not a picture of a known kind"},
+        {"XCF", corpusPicture("xcf-hang-refused"), noReduction,
+         "XCF picture not read: its reader hangs on damaged files"},
+        {"PCX", corpusPicture("rgb-pcx"), noReduction,
+         "PCX picture not read: its reader reads past its buffers on damaged files"},
         {"XPM", corpusPicture("palette-xpm"), noReduction,
          "XPM picture not read: its reader crashes on damaged files"},
         {"PNG cut short", png.substr(0, png.size() / 2), noReduction, "PNG: "},
