@@ -225,7 +225,8 @@ void Main_::drawSystemInfo() {
 }
 
 // Pacing follows "frameSkip" and "fps"; any command-line argument at all
-// switches it off. Returns the frameSkip in force.
+// switches it off, and so does motion blur, later on. Returns the frameSkip in
+// force.
 int32_t Main_::setUpPacing(bool unpacedByArgument) {
     timer = std::make_unique<FpsTimer>(true, clock);
     int32_t frameSkip = rc->getInt("frameSkip");
@@ -237,7 +238,10 @@ int32_t Main_::setUpPacing(bool unpacedByArgument) {
         return frameSkip;
     }
     const int32_t fps = rc->getInt("fps");
-    if (fps < 1 || fps > 1000) {
+    // The rate only matters when pacing stays on: with motion blur the frame
+    // interval is never used, so any whole number will do.
+    const bool pacingStaysOn = rc->getInt("motionBlurEnable") == 0;
+    if (pacingStaysOn && (fps < 1 || fps > 1000)) {
         Log::error("fps must be 1 to 1000 while frameSkip is on, not " + intToString(fps));
     }
     timer->setFps(fps);

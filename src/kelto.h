@@ -13,7 +13,8 @@
 //
 // Settings refused at start-up with a clear log line: "screenWidth" or
 // "screenHeight" below 1, "motionBlurFrames" below 1 with motion blur on,
-// "fps" outside 1 to 1000 with "frameSkip" on, "cameraId" outside -1 to 6.
+// "fps" outside 1 to 1000 while pacing stays on ("frameSkip" on, motion blur
+// off, no command-line argument), "cameraId" outside -1 to 6.
 #pragma once
 
 #include <cstdint>

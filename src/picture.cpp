@@ -45,6 +45,10 @@ std::string whyNeverRead(PictureKind kind) {
     switch (kind) {
         case PictureKind::xpm:
             return "its reader crashes on damaged files";
+        case PictureKind::pcx:
+            return "its reader reads past its buffers on damaged files";
+        case PictureKind::xcf:
+            return "its reader hangs on damaged files";
         default:
             return "";
     }
@@ -63,7 +67,7 @@ TextureImage decodeWhole(std::string_view bytes, const PictureHeader& header,
         throw PictureRefused(kind + " picture whose header gives no size");
     }
     refuseAboveBudget(limits.pixelBudget, kind + " picture", header.width, header.height);
-    return decodeWithSdlImage(bytes, header.kind, limits.largestSide);
+    return decodeWithSdlImage(bytes, header, limits.largestSide);
 }
 
 TextureImage decode(std::string_view bytes, const PictureLimits& limits) {

@@ -67,40 +67,102 @@ TextureImageBuilder::TextureImageBuilder(PictureSize file, PictureSize decoded, 
 }
 
 void TextureImageBuilder::addRow(int y, const uint8_t* rgb) {
-    addPixels(y, rgb, 0, 1);
+    add(y, rgb, {0, decoded.width, 1}, true);
 }
 
 void TextureImageBuilder::addPixels(int y, const uint8_t* rgb, int firstColumn, int columnStep) {
-    if (y < 0 || y >= decoded.height || firstColumn < 0 || columnStep < 1) {
+    add(y, rgb, {firstColumn, decoded.width, columnStep}, false);
+}
+
+void TextureImageBuilder::addRowPart(int y, const uint8_t* rgb, int firstColumn, int endColumn) {
+    add(y, rgb, {firstColumn, endColumn, 1}, true);
+}
+
+void TextureImageBuilder::add(int y, const uint8_t* rgb, Columns columns, bool wholeRow) {
+    const int end = std::min(columns.end, decoded.width);
+    if (y < 0 || y >= decoded.height || columns.first < 0 || columns.step < 1) {
         return;
     }
     if (usedColumnOf.empty()) {
         uint8_t* out = image.rgb.data() + static_cast<size_t>(y) * image.width * 3;
-        if (columnStep == 1) {
-            std::memcpy(out, rgb, static_cast<size_t>(decoded.width) * 3);
-            return;
-        }
-        for (int x = firstColumn; x < decoded.width; x += columnStep) {
-            std::memcpy(out + static_cast<size_t>(x) * 3, rgb + static_cast<size_t>(x) * 3, 3);
+        for (int x = columns.first; x < end; x += columns.step) {
+            const int run = columns.step == 1 ? end - x : 1;
+            std::memcpy(out + static_cast<size_t>(x) * 3, rgb + static_cast<size_t>(x) * 3,
+                        static_cast<size_t>(run) * 3);
+            x += run - 1;
         }
         return;
     }
-    const int usedRow = static_cast<int>(static_cast<int64_t>(y) * used.height / decoded.height);
-    std::vector<uint64_t>& rowSums = sums[static_cast<size_t>(usedRow)];
-    if (rowSums.empty()) {
-        rowSums.assign(static_cast<size_t>(used.width) * 3, 0);
+    const int usedRow = usedRowOf(y);
+    uint64_t* rowSums = sumsOf(usedRow);
+    if (columns.step == 1) {
+        sumRun(rowSums, rgb, columns.first, end);
+        count(usedRow, wholeRow ? decoded.width : end - columns.first);
+        return;
     }
     int64_t added = 0;
-    for (int x = firstColumn; x < decoded.width; x += columnStep, ++added) {
-        uint64_t* sum =
-            rowSums.data() + static_cast<size_t>(usedColumnOf[static_cast<size_t>(x)]) * 3;
+    for (int x = columns.first; x < end; x += columns.step, ++added) {
+        uint64_t* sum = rowSums + static_cast<size_t>(usedColumnOf[static_cast<size_t>(x)]) * 3;
         const uint8_t* pixel = rgb + static_cast<size_t>(x) * 3;
         sum[0] += pixel[0];
         sum[1] += pixel[1];
         sum[2] += pixel[2];
     }
+    count(usedRow, wholeRow ? decoded.width : added);
+}
+
+void TextureImageBuilder::sumRun(uint64_t* rowSums, const uint8_t* rgb, int first, int end) {
+    if (first >= end) {
+        return;
+    }
+    // Used column by used column, each block's pixels summed in a tight loop.
+    for (int column = usedColumnOf[static_cast<size_t>(first)]; column < used.width; ++column) {
+        const int blockEnd = std::min(end, firstPlaceOf(column + 1, decoded.width, used.width));
+        const int blockFirst = std::max(first, firstPlaceOf(column, decoded.width, used.width));
+        if (blockFirst >= end) {
+            break;
+        }
+        uint64_t red = 0, green = 0, blue = 0;
+        for (const uint8_t* pixel = rgb + static_cast<size_t>(blockFirst) * 3;
+             pixel < rgb + static_cast<size_t>(blockEnd) * 3; pixel += 3) {
+            red += pixel[0];
+            green += pixel[1];
+            blue += pixel[2];
+        }
+        uint64_t* sum = rowSums + static_cast<size_t>(column) * 3;
+        sum[0] += red;
+        sum[1] += green;
+        sum[2] += blue;
+    }
+}
+
+void TextureImageBuilder::addBlackRows(int first, int end) {
+    if (usedColumnOf.empty()) {
+        // The image starts black.
+        return;
+    }
+    for (int y = std::max(first, 0); y < std::min(end, decoded.height); ++y) {
+        const int usedRow = usedRowOf(y);
+        sumsOf(usedRow);
+        count(usedRow, decoded.width);
+    }
+}
+
+int TextureImageBuilder::usedRowOf(int y) const {
+    return static_cast<int>(static_cast<int64_t>(y) * used.height / decoded.height);
+}
+
+uint64_t* TextureImageBuilder::sumsOf(int usedRow) {
+    std::vector<uint64_t>& rowSums = sums[static_cast<size_t>(usedRow)];
+    if (rowSums.empty()) {
+        rowSums.assign(static_cast<size_t>(used.width) * 3, 0);
+    }
+    return rowSums.data();
+}
+
+void TextureImageBuilder::count(int usedRow, int64_t pixels) {
     int64_t& toCome = pixelsToCome[static_cast<size_t>(usedRow)];
-    toCome -= added;
+    toCome -= pixels;
     if (toCome <= 0) {
         writeUsedRow(usedRow);
     }

@@ -8,8 +8,8 @@
 // pictures send theirs in passes); a used row is written out, and its sums
 // freed, as soon as every pixel of its block has come, so a picture whose
 // rows come in order holds the sums of one or two used rows at a time.
-// A used row whose pixels never all came (a decoder that stopped early) is
-// written from those that did.
+// A used row whose pixels never all came is written as if the missing ones
+// were black.
 #pragma once
 
 #include <cstdint>
@@ -39,10 +39,28 @@ public:
     // Only the pixels firstColumn, firstColumn + columnStep, ... of row y,
     // read at those places of rgb (a whole row's width).
     void addPixels(int y, const uint8_t* rgb, int firstColumn, int columnStep);
+    // Only the pixels firstColumn to endColumn - 1 of row y; the others of
+    // the row are black.
+    void addRowPart(int y, const uint8_t* rgb, int firstColumn, int endColumn);
+    // Rows first to end - 1, all black, without going through their pixels.
+    void addBlackRows(int first, int end);
 
     TextureImage finish();
 
 private:
+    struct Columns {
+        int first, end, step;
+    };
+    // Adds the pixels of row y at the columns; wholeRow: the row's other
+    // pixels are black.
+    void add(int y, const uint8_t* rgb, Columns columns, bool wholeRow);
+    // Adds the pixels first to end - 1 of a row, all to the same used row.
+    void sumRun(uint64_t* rowSums, const uint8_t* rgb, int first, int end);
+    int usedRowOf(int decodedRow) const;
+    // The sums of a used row, made (zero) when its first pixel comes.
+    uint64_t* sumsOf(int usedRow);
+    // Counts pixels of a used row as come; writes the row out once all have.
+    void count(int usedRow, int64_t pixels);
     void writeUsedRow(int usedRow);
 
     PictureSize decoded;

@@ -116,13 +116,7 @@ TextureImage decodeGif(std::string_view bytes, int largestSide) {
     refuseAboveLargest("GIF picture", picture.width, picture.height);
     TextureImageBuilder builder(picture, picture, fittedSize(picture, largestSide));
     std::vector<uint8_t> row(static_cast<size_t>(picture.width) * 3, 0);
-    const auto addBlackRows = [&](int from, int to) {
-        std::fill(row.begin(), row.end(), 0);
-        for (int y = from; y < to; ++y) {
-            builder.addRow(y, row.data());
-        }
-    };
-    addBlackRows(0, frame.Top);
+    builder.addBlackRows(0, frame.Top);
     std::vector<GifPixelType> line(static_cast<size_t>(frame.Width));
     for (const int y : storedLineOrder(frame.Height, frame.Interlace)) {
         if (DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR) {
@@ -139,8 +133,8 @@ TextureImage decodeGif(std::string_view bytes, int largestSide) {
                 pixel[2] = colours->Colors[index].Blue;
             }
         }
-        builder.addRow(frame.Top + y, row.data());
+        builder.addRowPart(frame.Top + y, row.data(), frame.Left, frame.Left + frame.Width);
     }
-    addBlackRows(frame.Top + frame.Height, picture.height);
+    builder.addBlackRows(frame.Top + frame.Height, picture.height);
     return builder.finish();
 }

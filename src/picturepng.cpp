@@ -39,57 +39,59 @@ void check(int status) {
 class RowConverter {
 public:
     RowConverter(spng_ctx* context, const spng_ihdr& header) : header(header) {
-        if (header.color_type == palette) {
-            spng_plte plte{};
-            check(spng_get_plte(context, &plte));
-            colours.assign(256 * 3, 0);
-            for (uint32_t i = 0; i < plte.n_entries && i < 256; ++i) {
-                colours[i * 3] = plte.entries[i].red;
-                colours[i * 3 + 1] = plte.entries[i].green;
-                colours[i * 3 + 2] = plte.entries[i].blue;
-            }
-            blackIndexZero = !paletteIsExpanded(context);
-        }
         spng_trns trns{};
         greyKeyed = header.color_type == grey && spng_get_trns(context, &trns) == 0;
         greyKey = trns.gray;
+        if (header.color_type == palette) {
+            spng_plte plte{};
+            check(spng_get_plte(context, &plte));
+            // Indices past the palette are black.
+            colourOf.assign(256 * 3, 0);
+            for (uint32_t i = 0; i < plte.n_entries && i < 256; ++i) {
+                colourOf[i * 3] = plte.entries[i].red;
+                colourOf[i * 3 + 1] = plte.entries[i].green;
+                colourOf[i * 3 + 2] = plte.entries[i].blue;
+            }
+            if (!paletteIsExpanded(context)) {
+                std::fill_n(colourOf.begin(), 3, 0);
+            }
+        } else if (header.color_type == grey && header.bit_depth <= 8) {
+            const unsigned levels = 1u << header.bit_depth;
+            colourOf.resize(levels * 3);
+            for (unsigned level = 0; level < levels; ++level) {
+                uint8_t* colour = &colourOf[level * 3];
+                // Levels below 8 bits are spread over 0 to 255.
+                colour[0] = colour[1] = colour[2] =
+                    static_cast<uint8_t>(level * 255 / (levels - 1));
+                if (greyKeyed) {
+                    keyGrey(colour, level);
+                }
+            }
+        }
     }
 
     void convert(const uint8_t* stored, uint8_t* out, uint32_t width) const {
         const int depth = header.bit_depth;
+        if (!colourOf.empty()) {
+            for (uint32_t x = 0; x < width; ++x) {
+                std::memcpy(out + static_cast<size_t>(x) * 3,
+                            &colourOf[static_cast<size_t>(sample(stored, x, depth)) * 3], 3);
+            }
+            return;
+        }
+        const unsigned channels = header.color_type == rgb    ? 3
+                                  : header.color_type == rgba ? 4
+                                  : header.color_type == grey ? 1
+                                                              : 2;
         for (uint32_t x = 0; x < width; ++x) {
             uint8_t* pixel = out + static_cast<size_t>(x) * 3;
-            switch (header.color_type) {
-                case grey: {
-                    const unsigned level = sample(stored, x, depth);
-                    pixel[0] = pixel[1] = pixel[2] = scaledGrey(level);
-                    if (greyKeyed) {
-                        // SDL_image makes grey and alpha of it, which SDL
-                        // then reads as red and green.
-                        pixel[1] = level == greyKey ? 0 : 255;
-                        pixel[2] = 0;
-                    }
-                    break;
-                }
-                case palette: {
-                    const unsigned index = sample(stored, x, depth);
-                    const bool black = index == 0 && blackIndexZero;
-                    for (int c = 0; c < 3; ++c) {
-                        pixel[c] = black ? 0 : colours[index * 3 + static_cast<unsigned>(c)];
-                    }
-                    break;
-                }
-                default: {
-                    const unsigned channels = header.color_type == rgb    ? 3
-                                              : header.color_type == rgba ? 4
-                                                                          : 2;
-                    for (unsigned c = 0; c < 3; ++c) {
-                        // Grey and alpha: the grey level thrice.
-                        const unsigned channel = channels == 2 ? 0 : c;
-                        pixel[c] = eightBits(sample(stored, x * channels + channel, depth), depth);
-                    }
-                    break;
-                }
+            for (unsigned c = 0; c < 3; ++c) {
+                // Grey, with or without alpha: the grey level thrice.
+                const unsigned channel = channels < 3 ? 0 : c;
+                pixel[c] = eightBits(sample(stored, x * channels + channel, depth), depth);
+            }
+            if (greyKeyed) {
+                keyGrey(pixel, sample(stored, x, depth));
             }
         }
     }
@@ -132,17 +134,16 @@ private:
         return static_cast<uint8_t>(depth == 16 ? value >> 8 : value);
     }
 
-    uint8_t scaledGrey(unsigned value) const {
-        const int depth = header.bit_depth;
-        if (depth >= 8) {
-            return eightBits(value, depth);
-        }
-        return static_cast<uint8_t>(value * 255 / ((1u << depth) - 1));
+    // SDL_image makes grey and alpha of a grey picture with a transparent
+    // level, which SDL then reads as red and green.
+    void keyGrey(uint8_t* colour, unsigned level) const {
+        colour[1] = level == greyKey ? 0 : 255;
+        colour[2] = 0;
     }
 
     spng_ihdr header;
-    std::vector<uint8_t> colours;
-    bool blackIndexZero = true;
+    // For pictures of at most 8 bits a pixel: the colour of each value.
+    std::vector<uint8_t> colourOf;
     bool greyKeyed = false;
     unsigned greyKey = 0;
 };

@@ -1,5 +1,6 @@
 #include "pictureprobe.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <string>
@@ -141,6 +142,49 @@ PictureHeader lbmHeader(std::string_view bytes) {
     return sized(PictureKind::lbm, bigEndian(bytes, 20, 2), bigEndian(bytes, 22, 2));
 }
 
+// The largest of the pictures an icon file holds, as their own bitmap
+// headers give them (the directory's one-byte sizes may disagree).
+PictureHeader iconHeader(std::string_view bytes, PictureKind kind) {
+    const int64_t count = littleEndian(bytes, 4, 2);
+    PictureHeader header{kind, false, 0, 0};
+    for (int64_t i = 0; i < count; ++i) {
+        const int64_t offset = littleEndian(bytes, static_cast<size_t>(6 + 16 * i + 12), 4);
+        if (offset < 0 || littleEndian(bytes, static_cast<size_t>(offset), 4) != 40) {
+            continue;
+        }
+        const int64_t width = littleEndian(bytes, static_cast<size_t>(offset + 4), 4);
+        const int64_t height = littleEndian(bytes, static_cast<size_t>(offset + 8), 4);
+        const auto side = [](int64_t value) {
+            return std::abs(
+                static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(value))));
+        };
+        header.sized = true;
+        header.width = std::max(header.width, side(width));
+        header.height = std::max(header.height, side(height));
+    }
+    return header;
+}
+
+// TGA has no signature: a header whose fields all hold values the format
+// allows is taken for one.
+PictureHeader tgaHeader(std::string_view bytes) {
+    if (bytes.size() < 18) {
+        return {};
+    }
+    const auto byte = [&](size_t at) { return static_cast<uint8_t>(bytes[at]); };
+    const uint8_t colourMap = byte(1);
+    const uint8_t type = byte(2);
+    const uint8_t depth = byte(16);
+    const bool knownType =
+        type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11;
+    const bool knownDepth = depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
+    const bool mapAsTyped = (colourMap == 1) == (type == 1 || type == 9);
+    if (colourMap > 1 || !knownType || !knownDepth || !mapAsTyped) {
+        return {};
+    }
+    return sized(PictureKind::tga, littleEndian(bytes, 12, 2), littleEndian(bytes, 14, 2));
+}
+
 bool isPnm(std::string_view bytes) {
     return bytes.size() >= 3 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '6' &&
            std::isspace(static_cast<uint8_t>(bytes[2]));
@@ -189,12 +233,12 @@ PictureHeader probePicture(std::string_view bytes) {
                                                      bigEndian(bytes, end + 5, 4));
     }
     if (startsWith(bytes, "\0\0\1\0"sv)) {
-        return {PictureKind::ico};
+        return iconHeader(bytes, PictureKind::ico);
     }
     if (startsWith(bytes, "\0\0\2\0"sv)) {
-        return {PictureKind::cur};
+        return iconHeader(bytes, PictureKind::cur);
     }
-    return {};
+    return tgaHeader(bytes);
 }
 
 const char* kindName(PictureKind kind) {
@@ -215,6 +259,8 @@ const char* kindName(PictureKind kind) {
             return "PNM";
         case PictureKind::pcx:
             return "PCX";
+        case PictureKind::tga:
+            return "TGA";
         case PictureKind::xpm:
             return "XPM";
         case PictureKind::lbm:

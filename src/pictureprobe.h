@@ -1,10 +1,11 @@
 // pictureprobe: the kind of a picture file and, for the kinds decoded
 // whole, its size, from the first bytes alone, before any decoder runs.
 //
-// The kind comes from the file's signature, whatever the file is called.
-// The size is that of the header, which may lie: it only decides whether a
-// picture is decoded at all. TGA files have no signature and come out as
-// unknown.
+// The kind comes from the file's signature, whatever the file is called;
+// TGA, which has none, from a header whose every field holds a value the
+// format allows, when no signature matched. The size is that of the header,
+// which may lie: it only decides whether a picture is decoded at all. For an
+// icon file (ICO, CUR) it is the largest of its pictures' own headers.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@ enum class PictureKind {
     tiff,
     pnm,
     pcx,
+    tga,
     xpm,
     lbm,
     xcf,

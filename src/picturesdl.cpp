@@ -2,10 +2,12 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,13 @@ bool isCopyable(const SDL_Surface& surface) {
     return (paletted || direct) && pixelsThere;
 }
 
+void refuseWiderThanSurfaces(int64_t width, int64_t height) {
+    if (width > largestSurfaceSide || height > largestSurfaceSide) {
+        throw PictureRefused("picture of " + sizeText(width, height) + " is wider or taller than " +
+                             std::to_string(largestSurfaceSide) + " pixels");
+    }
+}
+
 using Reader = SDL_Surface* (*)(SDL_RWops*);
 
 Reader readerOf(PictureKind kind) {
@@ -104,6 +113,8 @@ Reader readerOf(PictureKind kind) {
             return IMG_LoadPNM_RW;
         case PictureKind::pcx:
             return IMG_LoadPCX_RW;
+        case PictureKind::tga:
+            return IMG_LoadTGA_RW;
         case PictureKind::lbm:
             return IMG_LoadLBM_RW;
         case PictureKind::xcf:
@@ -135,7 +146,9 @@ OwnedSurface decodeSurface(std::string_view bytes, PictureKind kind) {
     OwnedSurface surface(read(source));
     SDL_RWclose(source);
     if (surface == nullptr) {
-        throw PictureRefused(IMG_GetError());
+        const std::string error = IMG_GetError();
+        throw PictureRefused(error.empty() ? "damaged " + std::string(kindName(kind)) + " picture"
+                                           : error);
     }
     if (surface->w < 1 || surface->h < 1) {
         // It would draw as nothing for a whole ready-go object's life.
@@ -146,11 +159,7 @@ OwnedSurface decodeSurface(std::string_view bytes, PictureKind kind) {
         throw PictureRefused("picture of an unusable pixel format (" +
                              std::to_string(surface->format->BitsPerPixel) + " bits a pixel)");
     }
-    if (surface->w > largestSurfaceSide || surface->h > largestSurfaceSide) {
-        throw PictureRefused("picture of " + sizeText(surface->w, surface->h) +
-                             " is wider or taller than " + std::to_string(largestSurfaceSide) +
-                             " pixels");
-    }
+    refuseWiderThanSurfaces(surface->w, surface->h);
     return surface;
 }
 
@@ -183,8 +192,21 @@ void copyBand(SDL_Surface* picture, SDL_Surface* band, int first) {
 
 }  // namespace
 
-TextureImage decodeWithSdlImage(std::string_view bytes, PictureKind kind, int largestSide) {
-    const OwnedSurface picture = decodeSurface(bytes, kind);
+TextureImage decodeWithSdlImage(std::string_view bytes, const PictureHeader& header,
+                                int largestSide) {
+    // Before the reader sees a header claiming more: SDL 1.2 would wrap
+    // the row length of such a surface.
+    refuseWiderThanSurfaces(header.width, header.height);
+    // SDL 1.2 keeps one error text for all threads it did not start, and
+    // its readers and copies are not made for use by several threads at
+    // once: one picture at a time goes through them.
+    static std::mutex sdlInUse;
+    const std::lock_guard lock(sdlInUse);
+    // libtiff would print its complaints about a damaged file on the
+    // terminal; the reader's failure still gives the reason.
+    TIFFSetWarningHandler(nullptr);
+    TIFFSetErrorHandler(nullptr);
+    const OwnedSurface picture = decodeSurface(bytes, header.kind);
     SDL_SetColorKey(picture.get(), SDL_SRCCOLORKEY, 0);
     // The alpha channel is copied rather than blended onto the black band.
     if ((picture->flags & SDL_SRCALPHA) != 0) {

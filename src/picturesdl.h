@@ -9,6 +9,8 @@
 // reading; a picture without pixels, one in a pixel format SDL cannot copy
 // from, or one wider or taller than 16383 pixels (SDL 1.2 makes no RGBA
 // surface that wide) is refused. Throws PictureRefused with the reason.
+//
+// Thread-safe: pictures go through SDL one at a time.
 #pragma once
 
 #include <string_view>
@@ -16,7 +18,8 @@
 #include "picture.h"
 #include "pictureprobe.h"
 
-// Decodes the bytes with SDL_image's reader of that kind alone (BMP, TIFF,
-// PNM, PCX, LBM, XCF, ICO, CUR), so a file is never handed to the reader of
-// a kind it was not taken for.
-TextureImage decodeWithSdlImage(std::string_view bytes, PictureKind kind, int largestSide);
+// Decodes the bytes with SDL_image's reader of the header's kind alone
+// (BMP, TIFF, PNM, PCX, TGA, LBM, XCF, ICO, CUR), so a file is never handed
+// to the reader of a kind it was not taken for.
+TextureImage decodeWithSdlImage(std::string_view bytes, const PictureHeader& header,
+                                int largestSide);

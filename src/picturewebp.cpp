@@ -86,15 +86,13 @@ TextureImage decodeWebp(std::string_view bytes, const PictureLimits& limits) {
     const DecodedFrame decoded(frame.fragment, config);
     TextureImageBuilder builder(canvas, canvas, used);
     std::vector<uint8_t> row(static_cast<size_t>(canvas.width) * 3, 0);
-    for (int y = 0; y < canvas.height; ++y) {
-        const int frameRow = y - frame.y_offset;
-        if (frameRow >= 0 && frameRow < frame.height) {
-            std::memcpy(row.data() + static_cast<size_t>(frame.x_offset) * 3, decoded.row(frameRow),
-                        static_cast<size_t>(frame.width) * 3);
-        } else if (frameRow == frame.height) {
-            std::fill(row.begin(), row.end(), 0);
-        }
-        builder.addRow(y, row.data());
+    builder.addBlackRows(0, frame.y_offset);
+    for (int y = 0; y < frame.height; ++y) {
+        std::memcpy(row.data() + static_cast<size_t>(frame.x_offset) * 3, decoded.row(y),
+                    static_cast<size_t>(frame.width) * 3);
+        builder.addRowPart(frame.y_offset + y, row.data(), frame.x_offset,
+                           frame.x_offset + frame.width);
     }
+    builder.addBlackRows(frame.y_offset + frame.height, canvas.height);
     return builder.finish();
 }

@@ -4,7 +4,6 @@
 #include <dirent.h>
 
 #include <iterator>
-#include <new>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -33,17 +32,6 @@ std::vector<std::string> listDirectory(const std::string& directory) {
 
 std::string sizeText(int width, int height) {
     return intToString(width) + "x" + intToString(height);
-}
-
-// What load gives; a picture that found no memory to be decoded in ends the
-// program, as one would that found none for its texture.
-template <typename Load>
-auto fatalWithoutMemory(const Load& load) -> decltype(load()) {
-    try {
-        return load();
-    } catch (const std::bad_alloc&) {
-        Log::error("cannot load texture");
-    }
 }
 
 }  // namespace
@@ -96,8 +84,7 @@ void TextureRegistry::loadDirectory(const std::string& directory, const PictureL
             loader.add(path);
         }
     }
-    while (const std::optional<PictureLoader::Loaded> loaded =
-               fatalWithoutMemory([&] { return loader.takeNext(); })) {
+    while (const std::optional<PictureLoader::Loaded> loaded = loader.takeNext()) {
         add(loaded->path, loaded->picture, limits.largestSide);
     }
     if (byPath.empty()) {
@@ -105,16 +92,16 @@ void TextureRegistry::loadDirectory(const std::string& directory, const PictureL
     }
 }
 
-Texture* TextureRegistry::get(const std::string& path, const PictureLimits& limits) {
+std::shared_ptr<Texture> TextureRegistry::get(const std::string& path,
+                                              const PictureLimits& limits) {
     if (const auto found = byPath.find(path); found != byPath.end()) {
-        return found->second.get();
+        return found->second;
     }
-    return add(path, fatalWithoutMemory([&] { return loadPicture(path, limits); }),
-               limits.largestSide);
+    return add(path, loadPicture(path, limits), limits.largestSide);
 }
 
-Texture* TextureRegistry::add(const std::string& path, const PictureResult& picture,
-                              int largestSide) {
+std::shared_ptr<Texture> TextureRegistry::add(const std::string& path, const PictureResult& picture,
+                                              int largestSide) {
     Log::info(path + ": loading texture");
     if (const auto* refusal = std::get_if<std::string>(&picture)) {
         Log::warn(path + ": skipped: " + *refusal);
@@ -129,7 +116,7 @@ Texture* TextureRegistry::add(const std::string& path, const PictureResult& pict
     }
     auto texture = std::make_shared<Texture>(image);
     put(path, texture);
-    return texture.get();
+    return texture;
 }
 
 void TextureRegistry::put(const std::string& path, std::shared_ptr<Texture> texture) {

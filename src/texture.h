@@ -22,7 +22,6 @@
 // - loadDirectory() that ends with no texture at all (no "img", an empty
 //   one, nothing readable in it) is a fatal error "img: no picture could be
 //   loaded", rather than a failure at the first ready-go object.
-// - No memory for a picture is fatal: "cannot load texture".
 // - The process-wide registry `textures` is never destroyed, so none of its
 //   textures is deleted after the GL context has gone at process exit; the
 //   ready-go objects, which share them, must go before SDL_Quit. A registry of
@@ -82,12 +81,13 @@ public:
     // The texture registered for the path, loaded first when it is not yet
     // registered; nullptr (after a warning) when the path holds no usable
     // picture.
-    Texture* get(const std::string& path, const PictureLimits& limits);
+    std::shared_ptr<Texture> get(const std::string& path, const PictureLimits& limits);
     // Logs "<path>: loading texture" and what became of the picture, then
     // registers its texture under the path with put(). A refused picture
     // takes the one registered under the path before, if any, out of the
     // choice with remove(): its file holds no usable picture any more.
-    Texture* add(const std::string& path, const PictureResult& picture, int largestSide);
+    std::shared_ptr<Texture> add(const std::string& path, const PictureResult& picture,
+                                 int largestSide);
     // Registers the texture under the path, in place of the one registered
     // there before. A texture kept only because the last picture had gone
     // leaves the choice now.

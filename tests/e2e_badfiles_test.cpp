@@ -121,7 +121,6 @@ void expectNormalEnd(const RunResult& result) {
 struct ImgEntry {
     const char* name;
     std::function<void(const ScratchDir&, const std::string& path)> make;
-    bool opened;  // "loading texture" is logged for it
     // nullptr: it loads, and is then the only picture, so that it is drawn.
     // Otherwise the start of the reason after "skipped: " ("" for whatever
     // the picture loader says).
@@ -167,13 +166,11 @@ TEST_P(ImgEntryTest, IsLoadedOrPassedOverWithAWarningAndTheProgramRuns) {
     const std::string path = "img/" + std::string(entry.name);
     entry.make(dir, path);
 
-    const size_t pictures = (loads ? 0 : demoPictureCount()) + (entry.opened ? 1 : 0);
+    const size_t pictures = (loads ? 0 : demoPictureCount()) + 1;
     const RunResult result = runPastThePictures(dir.path(), pictures);
     expectNormalEnd(result);
 
-    EXPECT_EQ(countOf(result.log, "[INFO] " + path + ": loading texture\r\n"),
-              entry.opened ? 1u : 0u)
-        << result.log;
+    EXPECT_EQ(countOf(result.log, "[INFO] " + path + ": loading texture\r\n"), 1u) << result.log;
     if (loads) {
         EXPECT_EQ(countOf(result.log, "[WARN] "), 0u) << result.log;
     } else {
@@ -190,41 +187,38 @@ INSTANTIATE_TEST_SUITE_P(
         // anything opens them. A FIFO would block the reading forever.
         ImgEntry{"subdirectory",
                  [](const ScratchDir&, const std::string& path) { fs::create_directory(path); },
-                 true, "not a regular file"},
+                 "not a regular file"},
         ImgEntry{"fifo",
                  [](const ScratchDir&, const std::string& path) {
                      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
                  },
-                 true, "not a regular file"},
-        ImgEntry{"socket", makeSocket, true, "not a regular file"},
+                 "not a regular file"},
+        ImgEntry{"socket", makeSocket, "not a regular file"},
         ImgEntry{
             "broken-link",
             [](const ScratchDir&, const std::string& path) { fs::create_symlink("nowhere", path); },
-            true, "No such file or directory"},
+            "No such file or directory"},
         // Damaged pictures.
-        ImgEntry{"empty.png", bytesOf(""), true, "not a PNG, JPEG or BMP picture"},
-        ImgEntry{"random-bytes", bytesOf(randomBytes(4096, 3)), true,
-                 "not a PNG, JPEG or BMP picture"},
+        ImgEntry{"empty.png", bytesOf(""), "not a picture of a known kind"},
+        ImgEntry{"random-bytes", bytesOf(randomBytes(4096, 3)), "not a picture of a known kind"},
         ImgEntry{"truncated.png",
                  [](const ScratchDir& dir, const std::string& path) {
                      dir.write(path, readFile(demoPath("img/radial.png")).substr(0, 100));
                  },
-                 true, ""},
-        ImgEntry{"corrupt.png", bytesOf("\x89PNG\r\n\x1a\n"s + randomBytes(4096, 7)), true, ""},
-        ImgEntry{"huge.png", bytesOf(pngClaiming(100000, 100000)), true, ""},
-        ImgEntry{"huge.bmp", bytesOf(bmpClaiming(100000, 100000)), true, ""},
-        // Found by fuzzing: each of these hung or crashed the picture loader.
-        ImgEntry{"chunk-past-the-end.png", bytesOf(corpusPicture("png-chunk-past-the-end")), true,
                  ""},
-        ImgEntry{"undefined-pixel.xpm", bytesOf(corpusPicture("xpm-undefined-pixel-refused")), true,
-                 "not a PNG, JPEG or BMP picture"},
-        ImgEntry{"broken-lzw.gif", bytesOf(corpusPicture("gif-lzw-hang-refused")), true,
-                 "not a PNG, JPEG or BMP picture"},
+        ImgEntry{"corrupt.png", bytesOf("\x89PNG\r\n\x1a\n"s + randomBytes(4096, 7)), ""},
+        ImgEntry{"huge.png", bytesOf(pngClaiming(100000, 100000)), ""},
+        ImgEntry{"huge.bmp", bytesOf(bmpClaiming(100000, 100000)), ""},
+        // Found by fuzzing: each of these hung or crashed a picture reader.
+        ImgEntry{"chunk-past-the-end.png", bytesOf(corpusPicture("png-chunk-past-the-end")), ""},
+        ImgEntry{"undefined-pixel.xpm", bytesOf(corpusPicture("xpm-undefined-pixel-refused")),
+                 "XPM picture not read: its reader crashes on damaged files"},
+        ImgEntry{"broken-lzw.gif", bytesOf(corpusPicture("gif-lzw-hang-refused")), ""},
         ImgEntry{"four-bits-no-palette.bmp", bytesOf(corpusPicture("bmp-4-bits-without-palette")),
-                 true, "picture of an unusable pixel format (4 bits a pixel)"},
+                 "picture of an unusable pixel format (4 bits a pixel)"},
         // Unusual but sound pictures load.
-        ImgEntry{"one-pixel.png", bytesOf(corpusPicture("one-png")), true, nullptr},
-        ImgEntry{"alpha.png", bytesOf(corpusPicture("rgba-png")), true, nullptr}),
+        ImgEntry{"one-pixel.png", bytesOf(corpusPicture("one-png")), nullptr},
+        ImgEntry{"alpha.png", bytesOf(corpusPicture("rgba-png")), nullptr}),
     [](const auto& info) {
         std::string name = info.param.name;
         std::replace_if(

@@ -12,6 +12,10 @@ struct NoDisplay {
     Settings environment;
 };
 
+void PrintTo(const NoDisplay& noDisplay, std::ostream* out) {
+    *out << noDisplay.name;
+}
+
 class NoDisplayTest : public ::testing::TestWithParam<NoDisplay> {};
 
 TEST_P(NoDisplayTest, StopsWithOneErrorLineAndTheSdlReasonInTheLog) {

@@ -66,6 +66,10 @@ struct PacingCase {
     double highestRate;
 };
 
+void PrintTo(const PacingCase& pacing, std::ostream* out) {
+    *out << pacing.name;
+}
+
 class PacingTest : public ::testing::TestWithParam<PacingCase> {};
 
 TEST_P(PacingTest, PresentsAtTheRateTheSettingsAndArgumentsAskFor) {

@@ -57,9 +57,14 @@ protected:
 };
 
 struct Look {
+    const char* name;
     const char* program;
     Settings settings;
 };
+
+void PrintTo(const Look& look, std::ostream* out) {
+    *out << look.name;
+}
 
 class PictureTest : public ScreenTest, public ::testing::WithParamInterface<Look> {};
 
@@ -72,14 +77,11 @@ TEST_P(PictureTest, ThePictureFillsTheMiddleOfTheWindow) {
     endNormally(run);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, PictureTest,
-                         ::testing::Values(Look{"kelto", {}}, Look{"kelto-swirl", {}},
-                                           Look{"kelto", {{"motionBlurEnable", "1"}}}),
-                         [](const auto& info) {
-                             return std::string(info.param.settings.empty() ? "" : "MotionBlur") +
-                                    (info.param.program == std::string("kelto") ? "Kelto"
-                                                                                : "KeltoSwirl");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Programs, PictureTest,
+    ::testing::Values(Look{"Kelto", "kelto", {}}, Look{"KeltoSwirl", "kelto-swirl", {}},
+                      Look{"MotionBlurKelto", "kelto", {{"motionBlurEnable", "1"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScreenTest, TheOverlayShowsWhiteTextInTheTopLeftCorner) {
     dir.write("kelto.rc", demoSettingsWith({{"enableSystemInfo", "1"}}));

@@ -114,7 +114,48 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"FpsAboveAThousand",
                 {{"fps", "1001"}},
                 "Error: fps must be 1 to 1000 while frameSkip is on, not 1001\n",
-                "[ERROR] fps must be 1 to 1000 while frameSkip is on, not 1001"}),
+                "[ERROR] fps must be 1 to 1000 while frameSkip is on, not 1001"},
+        // Motion blur leaves the rate unused, but it is still read as a whole number.
+        Refusal{"FpsNotAWholeNumberUnderMotionBlur",
+                {{"motionBlurEnable", "1"}, {"fps", "6O"}, {"cameraId", "0"}},
+                "Error: Error: conversion 6O\n",
+                "[INFO] camera change to 0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A rate that pacing would refuse, where pacing ends up off and never uses it.
+struct UnusedRate {
+    const char* name;
+    Settings settings;
+    std::vector<std::string> args;
+};
+
+void PrintTo(const UnusedRate& rate, std::ostream* out) {
+    *out << rate.name;
+}
+
+class UnusedRateTest : public ::testing::TestWithParam<UnusedRate> {};
+
+TEST_P(UnusedRateTest, StartsAndEndsNormally) {
+    const UnusedRate& rate = GetParam();
+    ScratchDir dir;
+    installDemo(dir.path());
+    dir.write("kelto.rc", demoSettingsWith(rate.settings));
+    ProgramRun run("kelto", dir.path(), rate.args);
+    ASSERT_TRUE(run.waitForLog("loading texture"));
+    run.signal(SIGTERM);
+    const RunResult result = run.wait();
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(countOf(result.log, "[ERROR]"), 0u) << result.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PacingOff, UnusedRateTest,
+    ::testing::Values(
+        UnusedRate{"MotionBlurWithFps5000", {{"motionBlurEnable", "1"}, {"fps", "5000"}}, {}},
+        UnusedRate{"MotionBlurWithFpsMinusOne", {{"motionBlurEnable", "1"}, {"fps", "-1"}}, {}},
+        UnusedRate{"ArgumentWithFpsZero", {{"fps", "0"}}, {"-w"}},
+        UnusedRate{"FrameSkipOffWithoutFps", {{"frameSkip", "0"}, {"fps", std::nullopt}}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StartUpFiles, MissingSettingsFileStopsBeforeAnyLogLine) {

@@ -3,8 +3,17 @@
 // reduced, and bad files are refused with a reason.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <spng.h>
+#include <sys/stat.h>
+#include <turbojpeg.h>
+#include <unistd.h>
+#include <webp/encode.h>
+#include <zlib.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -46,12 +55,19 @@ int powerOfTwoAtLeast(int n) {
     return power;
 }
 
-// What the program uploaded before: IMG_Load, colour key 0, a copy into a
+// What the program uploaded before: IMG_Load (or, for a file of no
+// signature, SDL_image's TGA reader), colour key 0, a copy into a
 // power-of-two RGBA surface, alpha dropped. Empty when SDL_image refuses it.
 TextureImage oldUpload(const std::string& bytes) {
-    SurfacePtr picture(
-        IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1),
-        SDL_FreeSurface);
+    const auto source = [&] {
+        return SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    };
+    SurfacePtr picture(IMG_Load_RW(source(), 1), SDL_FreeSurface);
+    if (picture == nullptr) {
+        SDL_RWops* tga = source();
+        picture.reset(IMG_LoadTGA_RW(tga));
+        SDL_RWclose(tga);
+    }
     if (picture == nullptr) {
         return {};
     }
@@ -194,6 +210,33 @@ TEST(TextureImageBuilderTest, BoxFiltersRowsInAnyOrder) {
     }
 }
 
+// A frame smaller than its canvas (GIF, WebP) sends only its part of each
+// row and the rows around it as black: the same image as whole rows with
+// black around the frame, reduced or not.
+TEST(TextureImageBuilderTest, TakesPixelsNotSentForBlack) {
+    std::vector<uint8_t> rows[3];
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 6 * 3; ++x) {
+            rows[y].push_back(static_cast<uint8_t>(10 + 40 * y + x));
+        }
+    }
+    for (const PictureSize used : {PictureSize{4, 2}, PictureSize{6, 3}}) {
+        TextureImageBuilder parts({6, 3}, {6, 3}, used);
+        TextureImageBuilder whole({6, 3}, {6, 3}, used);
+        parts.addBlackRows(0, 1);
+        parts.addRowPart(1, rows[1].data(), 2, 5);
+        parts.addRowPart(2, rows[2].data(), 2, 5);
+        std::vector<uint8_t> black(6 * 3, 0);
+        whole.addRow(0, black.data());
+        for (int y = 1; y < 3; ++y) {
+            std::vector<uint8_t> framed = black;
+            std::copy(rows[y].begin() + 6, rows[y].begin() + 15, framed.begin() + 6);
+            whole.addRow(y, framed.data());
+        }
+        EXPECT_EQ(parts.finish().rgb, whole.finish().rgb) << used.width << "x" << used.height;
+    }
+}
+
 // A picture within the largest side sits in the corner of a black
 // power-of-two image.
 TEST(TextureImageBuilderTest, PlacesAPictureThatFitsInTheCorner) {
@@ -210,6 +253,315 @@ TEST(TextureImageBuilderTest, PlacesAPictureThatFitsInTheCorner) {
     EXPECT_EQ(image.rgb, expected);
     const std::array<float, 4> coords = {0, 0, 0.75f, 1};
     EXPECT_EQ(image.texCoords(), coords);
+}
+
+// Pictures made by the test: red, green and blue, top row first.
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+// Four quadrants: red, green above; blue, white below.
+const uint8_t quadrantColours[4][3] = {{200, 0, 0}, {0, 200, 0}, {0, 0, 200}, {255, 255, 255}};
+
+Pixels quadrants(int width, int height) {
+    Pixels pixels{width, height, {}};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* colour =
+                quadrantColours[(y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1)];
+            pixels.rgb.insert(pixels.rgb.end(), colour, colour + 3);
+        }
+    }
+    return pixels;
+}
+
+std::string pngOf(const Pixels& pixels, bool interlaced) {
+    std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> encoder(spng_ctx_new(SPNG_CTX_ENCODER),
+                                                                spng_ctx_free);
+    spng_set_option(encoder.get(), SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr header{static_cast<uint32_t>(pixels.width),
+                     static_cast<uint32_t>(pixels.height),
+                     8,
+                     SPNG_COLOR_TYPE_TRUECOLOR,
+                     0,
+                     0,
+                     static_cast<uint8_t>(interlaced ? 1 : 0)};
+    EXPECT_EQ(spng_set_ihdr(encoder.get(), &header), 0);
+    EXPECT_EQ(spng_encode_image(encoder.get(), pixels.rgb.data(), pixels.rgb.size(), SPNG_FMT_PNG,
+                                SPNG_ENCODE_FINALIZE),
+              0);
+    size_t size = 0;
+    int error = 0;
+    void* png = spng_get_png_buffer(encoder.get(), &size, &error);
+    std::string bytes(static_cast<const char*>(png), size);
+    std::free(png);
+    return bytes;
+}
+
+std::string jpegOf(const Pixels& pixels) {
+    tjhandle compressor = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    EXPECT_EQ(tjCompress2(compressor, pixels.rgb.data(), pixels.width, 0, pixels.height, TJPF_RGB,
+                          &jpeg, &size, TJSAMP_420, 90, 0),
+              0);
+    std::string bytes(reinterpret_cast<const char*>(jpeg), size);
+    tjFree(jpeg);
+    tjDestroy(compressor);
+    return bytes;
+}
+
+// A GIF of a quadrants picture: palette index 1 to 4 hold the quadrants'
+// colours, index 0 red; the pixels of quadrant `zeroQuadrant` (if any) use
+// index 0.
+std::string gifOf(const Pixels& pixels, int zeroQuadrant, bool interlaced) {
+    std::vector<GifColorType> colours(8, GifColorType{255, 0, 0});
+    for (int quadrant = 0; quadrant < 4; ++quadrant) {
+        colours[quadrant + 1] = {quadrantColours[quadrant][0], quadrantColours[quadrant][1],
+                                 quadrantColours[quadrant][2]};
+    }
+    std::vector<GifPixelType> indices;
+    for (size_t at = 0; at < pixels.rgb.size(); at += 3) {
+        int quadrant = 0;
+        while (std::memcmp(&pixels.rgb[at], quadrantColours[quadrant], 3) != 0) {
+            ++quadrant;
+        }
+        indices.push_back(static_cast<GifPixelType>(quadrant == zeroQuadrant ? 0 : quadrant + 1));
+    }
+    std::string bytes;
+    const auto write = [](GifFileType* gif, const GifByteType* data, int size) {
+        static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(data), size);
+        return size;
+    };
+    int error = 0;
+    GifFileType* gif = EGifOpen(&bytes, write, &error);
+    ColorMapObject* map = GifMakeMapObject(8, colours.data());
+    EXPECT_EQ(EGifPutScreenDesc(gif, pixels.width, pixels.height, 3, 0, map), GIF_OK);
+    EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, pixels.width, pixels.height, interlaced, nullptr),
+              GIF_OK);
+    const int firsts[4] = {0, 4, 2, 1};
+    const int steps[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass) {
+        for (int y = interlaced ? firsts[pass] : 0; y < pixels.height;
+             y += interlaced ? steps[pass] : 1) {
+            EXPECT_EQ(
+                EGifPutLine(gif, &indices[static_cast<size_t>(y) * pixels.width], pixels.width),
+                GIF_OK);
+        }
+    }
+    EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
+    GifFreeMapObject(map);
+    return bytes;
+}
+
+std::string webpOf(const Pixels& pixels, bool lossless) {
+    uint8_t* webp = nullptr;
+    size_t size = 0;
+    if (lossless) {
+        // Half transparent: a picture with alpha, which the old reader
+        // refused.
+        std::vector<uint8_t> rgba;
+        for (size_t at = 0; at < pixels.rgb.size(); at += 3) {
+            rgba.insert(rgba.end(), &pixels.rgb[at], &pixels.rgb[at] + 3);
+            rgba.push_back(128);
+        }
+        size = WebPEncodeLosslessRGBA(rgba.data(), pixels.width, pixels.height, pixels.width * 4,
+                                      &webp);
+    } else {
+        size = WebPEncodeRGB(pixels.rgb.data(), pixels.width, pixels.height, pixels.width * 3, 90,
+                             &webp);
+    }
+    EXPECT_GT(size, 0u);
+    std::string bytes(reinterpret_cast<const char*>(webp), size);
+    WebPFree(webp);
+    return bytes;
+}
+
+const uint8_t* pixelAt(const TextureImage& image, int x, int y) {
+    return &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
+}
+
+// Each decoder reduces a picture over the largest side while it decodes,
+// aspect kept: each quadrant keeps its colour (within what lossy coding
+// changes), and the rest of the texture is black.
+TEST(LoadPictureTest, ReducesEveryKindToTheLargestSide) {
+    const Pixels picture = quadrants(2000, 1000);
+    const struct {
+        const char* kind;
+        std::string bytes;
+        int tolerance;
+    } cases[] = {
+        {"PNG", pngOf(picture, false), 0},
+        {"interlaced PNG", pngOf(picture, true), 0},
+        {"JPEG", jpegOf(picture), 8},
+        {"GIF", gifOf(picture, -1, false), 0},
+        {"interlaced GIF", gifOf(picture, -1, true), 0},
+        {"lossy WebP", webpOf(picture, false), 8},
+        {"lossless WebP", webpOf(picture, true), 0},
+    };
+    const PictureLimits limits{512, int64_t{64} << 20};
+    for (const auto& c : cases) {
+        const PictureResult result = pictureFromBytes(c.bytes, limits);
+        const auto* image = std::get_if<TextureImage>(&result);
+        ASSERT_NE(image, nullptr) << c.kind << ": " << std::get<std::string>(result);
+        EXPECT_EQ(image->fileWidth, 2000) << c.kind;
+        EXPECT_EQ(image->fileHeight, 1000) << c.kind;
+        EXPECT_EQ(image->usedWidth, 512) << c.kind;
+        EXPECT_EQ(image->usedHeight, 256) << c.kind;
+        EXPECT_EQ(image->width, 512) << c.kind;
+        EXPECT_EQ(image->height, 256) << c.kind;
+        EXPECT_TRUE(image->reduced()) << c.kind;
+        const int places[4][2] = {{128, 64}, {384, 64}, {128, 192}, {384, 192}};
+        for (int quadrant = 0; quadrant < 4; ++quadrant) {
+            const uint8_t* got = pixelAt(*image, places[quadrant][0], places[quadrant][1]);
+            for (int channel = 0; channel < 3; ++channel) {
+                EXPECT_NEAR(got[channel], quadrantColours[quadrant][channel], c.tolerance)
+                    << c.kind << ", quadrant " << quadrant << ", channel " << channel;
+            }
+        }
+    }
+}
+
+// The kinds SDL_image never read before: WebP with transparency or
+// animated, and GIF with palette index 0 black whatever its colour.
+TEST(LoadPictureTest, ShowsWebpAndGifAsStored) {
+    const Pixels picture = quadrants(6, 4);
+    const struct {
+        const char* kind;
+        std::string bytes;
+    } cases[] = {
+        {"lossless WebP", webpOf(picture, true)},
+        {"GIF", gifOf(picture, -1, false)},
+        {"interlaced GIF", gifOf(picture, -1, true)},
+    };
+    for (const auto& c : cases) {
+        const PictureResult result = pictureFromBytes(c.bytes, noReduction);
+        const auto* image = std::get_if<TextureImage>(&result);
+        ASSERT_NE(image, nullptr) << c.kind << ": " << std::get<std::string>(result);
+        ASSERT_EQ(image->width, 8) << c.kind;
+        ASSERT_EQ(image->height, 4) << c.kind;
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                const uint8_t black[3] = {0, 0, 0};
+                const uint8_t* expected = x < 6 ? &picture.rgb[(y * 6 + x) * 3] : black;
+                EXPECT_EQ(std::memcmp(pixelAt(*image, x, y), expected, 3), 0)
+                    << c.kind << " at " << x << ", " << y;
+            }
+        }
+    }
+    // An animated WebP shows its first frame, which holds the pixels of the
+    // still picture, and a lossy WebP with an alpha channel loads.
+    const PictureResult still = pictureFromBytes(corpusPicture("lossless-alpha-webp"), noReduction);
+    const PictureResult animated = pictureFromBytes(corpusPicture("animated-webp"), noReduction);
+    ASSERT_TRUE(std::holds_alternative<TextureImage>(still));
+    ASSERT_TRUE(std::holds_alternative<TextureImage>(animated)) << std::get<std::string>(animated);
+    EXPECT_TRUE(std::get<TextureImage>(still).rgb == std::get<TextureImage>(animated).rgb);
+    EXPECT_TRUE(std::holds_alternative<TextureImage>(
+        pictureFromBytes(corpusPicture("lossy-alpha-webp"), noReduction)));
+    // The white quadrant drawn with palette index 0, which holds red.
+    const PictureResult result = pictureFromBytes(gifOf(picture, 3, false), noReduction);
+    const TextureImage& image = std::get<TextureImage>(result);
+    const uint8_t black[3] = {0, 0, 0};
+    EXPECT_EQ(std::memcmp(pixelAt(image, 4, 3), black, 3), 0);
+    EXPECT_EQ(std::memcmp(pixelAt(image, 0, 0), quadrantColours[0], 3), 0);
+}
+
+uint32_t crc32Of(const std::string& bytes) {
+    return static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+std::string withBigEndian(std::string bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
+    }
+    return bytes;
+}
+
+// A PNG whose header claims the size, with its checksum mended.
+std::string pngClaiming(uint32_t width, uint32_t height) {
+    std::string png =
+        withBigEndian(withBigEndian(pngOf(quadrants(4, 4), false), 16, width), 20, height);
+    return withBigEndian(png, 29, crc32Of(png.substr(12, 17)));
+}
+
+TEST(LoadPictureTest, RefusesBadFilesWithTheReason) {
+    const std::string png = pngOf(quadrants(64, 64), false);
+    const std::string jpeg = jpegOf(quadrants(64, 64));
+    const std::string gif = gifOf(quadrants(64, 64), -1, false);
+    const std::string webp = webpOf(quadrants(64, 64), false);
+    // A BMP whose header claims 10000x10000 pixels.
+    std::string bmp = corpusPicture("rgb-bmp");
+    bmp.replace(18, 8, std::string("\x10\x27\0\0\x10\x27\0\0", 8));
+    const PictureLimits small{8192, 100};
+    const struct {
+        const char* name;
+        std::string bytes;
+        PictureLimits limits;
+        std::string reason;  // the start of it, for the libraries' own words
+    } cases[] = {
+        {"no bytes", "", noReduction, "not a picture of a known kind"},
+        {"text", "hello, world", noReduction, "not a picture of a known kind"},
+        {"XCF", corpusPicture("xcf-hang-refused"), noReduction,
+         "XCF picture not read: its reader hangs on damaged files"},
+        {"PCX", corpusPicture("rgb-pcx"), noReduction,
+         "PCX picture not read: its reader reads past its buffers on damaged files"},
+        {"XPM", corpusPicture("palette-xpm"), noReduction,
+         "XPM picture not read: its reader crashes on damaged files"},
+        {"PNG cut short", png.substr(0, png.size() / 2), noReduction, "PNG: "},
+        {"PNG claiming more than its data", pngClaiming(30000, 30000), noReduction, "PNG: "},
+        {"PNG claiming 2^32 pixels", pngClaiming(65536, 65536), noReduction,
+         "PNG picture of 65536x65536 has more than 1073741824 pixels"},
+        {"PNG claiming a side over 65536", pngClaiming(70000, 1), noReduction, "PNG: "},
+        {"JPEG cut in its header", jpeg.substr(0, 30), noReduction, ""},
+        {"GIF cut short", gif.substr(0, gif.size() / 2), noReduction, "GIF: "},
+        {"WebP cut short", webp.substr(0, webp.size() / 2), noReduction, "WebP: "},
+        {"BMP over the budget", bmp, noReduction,
+         "BMP picture of 10000x10000 exceeds the pixel budget (67108864 pixels)"},
+        {"TIFF over the budget", corpusPicture("lzw-tif"), small,
+         "TIFF picture of 37x23 exceeds the pixel budget (100 pixels)"},
+        {"progressive JPEG over the budget", corpusPicture("progressive-jpg"), small,
+         "progressive JPEG picture of 37x23 exceeds the pixel budget (100 pixels)"},
+        {"JPEG over the budget at its scale", jpeg, small,
+         "JPEG picture of 64x64 exceeds the pixel budget (100 pixels) decoded at 1/1"},
+        {"lossless WebP over the budget", webpOf(quadrants(64, 64), true), small,
+         "lossless WebP picture of 64x64 exceeds the pixel budget (100 pixels)"},
+        {"BMP without a palette", corpusPicture("bmp-4-bits-without-palette"), noReduction,
+         "picture of an unusable pixel format (4 bits a pixel)"},
+    };
+    for (const auto& c : cases) {
+        const PictureResult result = pictureFromBytes(c.bytes, c.limits);
+        const auto* refusal = std::get_if<std::string>(&result);
+        ASSERT_NE(refusal, nullptr) << c.name << " was decoded";
+        EXPECT_FALSE(refusal->empty()) << c.name;
+        EXPECT_EQ(refusal->substr(0, c.reason.size()), c.reason) << c.name << ": " << *refusal;
+    }
+}
+
+// Only regular files are opened: a FIFO would block the reader for ever.
+TEST(LoadPictureTest, RefusesWhatIsNotARegularFileUnopened) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("picture_test." + std::to_string(getpid()));
+    fs::create_directories(folder / "folder");
+    ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        std::string reason;
+    } cases[] = {
+        {"folder", "not a regular file"},
+        {"fifo", "not a regular file"},
+        {"missing", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        const PictureResult result = loadPicture(folder / c.name, noReduction);
+        ASSERT_TRUE(std::holds_alternative<std::string>(result)) << c.name;
+        EXPECT_EQ(std::get<std::string>(result), c.reason) << c.name;
+    }
+    std::ofstream(folder / "photo.jpg", std::ios::binary) << jpegOf(quadrants(8, 8));
+    EXPECT_TRUE(
+        std::holds_alternative<TextureImage>(loadPicture(folder / "photo.jpg", noReduction)));
+    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -18,55 +17,13 @@
 #include <vector>
 
 #include "glwindow.h"
+#include "imgfixture.h"
 #include "log.h"
 #include "myio.h"
-#include "mymath.h"
-#include "readygo.h"
+#include "picturefile.h"
 #include "scratch.h"
 
 namespace {
-
-struct Rgb {
-    uint8_t r, g, b;
-    bool operator==(const Rgb&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-    return out << "(" << int{c.r} << ", " << int{c.g} << ", " << int{c.b} << ")";
-}
-
-const Rgb black = {0, 0, 0};
-const Rgb red = {255, 0, 0};
-const Rgb green = {0, 255, 0};
-const Rgb blue = {0, 0, 255};
-const Rgb white = {255, 255, 255};
-
-using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
-
-// A 24-bit picture, saved by SDL as a BMP without a palette.
-SurfacePtr rgbPicture(int width, int height, const std::function<Rgb(int x, int y)>& colourAt) {
-    SurfacePtr picture(
-        SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, 24, 0x0000FF, 0x00FF00, 0xFF0000, 0),
-        SDL_FreeSurface);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const Rgb c = colourAt(x, y);
-            auto* pixel = static_cast<uint8_t*>(picture->pixels) + y * picture->pitch + x * 3;
-            pixel[0] = c.r;
-            pixel[1] = c.g;
-            pixel[2] = c.b;
-        }
-    }
-    return picture;
-}
-
-void savePicture(const SurfacePtr& picture, const std::string& path) {
-    ASSERT_EQ(SDL_SaveBMP(picture.get(), path.c_str()), 0) << SDL_GetError();
-}
-
-void saveSolid(const std::string& path, Rgb colour) {
-    savePicture(rgbPicture(4, 4, [&](int, int) { return colour; }), path);
-}
 
 struct Uploaded {
     GLint width = 0;
@@ -124,25 +81,10 @@ TextureImage imageOf(int width, int height, int textureWidth, int textureHeight,
     return image;
 }
 
-TextureImage solidImage(Rgb colour) {
-    return imageOf(1, 1, 1, 1, [&](int, int) { return colour; });
-}
-
 // The limits of the tests' registries: those of a 640 x 480 window.
 const PictureLimits windowLimits = {1024, int64_t{64} << 20};
 
-// Each test works in a scratch directory with a fresh "out.txt" and an
-// empty "img", and draws in a window of its own.
-class TextureTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Log::open();
-        std::filesystem::create_directory("img");
-    }
-
-    ScratchDir scratch;
-    GlWindow window;
-};
+using TextureTest = ImgFixture;
 
 // The picture fills the corner at (0, 0) with its top row at t = 0, black
 // fills the rest of the power-of-two texture, and texCoords tell the part
@@ -335,7 +277,7 @@ TEST_F(TextureTest, RegistryLogsEveryEntryInListingOrderAndSkipsWhatIsNoPicture)
     }
     EXPECT_EQ(registry.size(), tiny.size() + 3);
     for (const auto& [name, colour] : tiny) {
-        Texture* texture = registry.get("img/" + name, windowLimits);
+        Texture* texture = registry.get("img/" + name, windowLimits).get();
         ASSERT_NE(texture, nullptr) << name;
         EXPECT_EQ(uploaded(*texture).at(0, 0), colour) << name;
     }
@@ -346,8 +288,8 @@ TEST_F(TextureTest, RegistryLogsEveryEntryInListingOrderAndSkipsWhatIsNoPicture)
 TEST_F(TextureTest, RegistryLoadsAPathOnce) {
     saveSolid("img/a.bmp", red);
     TextureRegistry registry;
-    Texture* first = registry.get("img/a.bmp", windowLimits);
-    Texture* second = registry.get("img/a.bmp", windowLimits);
+    Texture* first = registry.get("img/a.bmp", windowLimits).get();
+    Texture* second = registry.get("img/a.bmp", windowLimits).get();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, second);
     EXPECT_EQ(logLines(), std::vector<std::string>{"[INFO] img/a.bmp: loading texture"});
@@ -384,158 +326,12 @@ TEST_F(TextureTest, DemoPicturesAllLoad) {
     for (const std::string& line : logLines()) {
         EXPECT_TRUE(startsWith(line, "[INFO] ")) << line;
     }
-    Texture* rings = registry.get(demoPath("img/rings.png"), windowLimits);
+    Texture* rings = registry.get(demoPath("img/rings.png"), windowLimits).get();
     ASSERT_NE(rings, nullptr);
     const Uploaded got = uploaded(*rings);
     EXPECT_EQ(got.at(0, 0), black);
     EXPECT_EQ(got.at(10, 60), (Rgb{255, 208, 0}));
     EXPECT_EQ(got.at(80, 60), white);
-}
-
-// Scene units map one to one onto the window's pixels, y from the bottom.
-void pixelView() {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, 640, 0, 480, -1000, 1000);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
-
-Rgb windowPixel(const std::vector<uint8_t>& pixels, int x, int y) {
-    const size_t at = (static_cast<size_t>(y) * 640 + x) * 3;
-    return {pixels[at], pixels[at + 1], pixels[at + 2]};
-}
-
-const ReadyGoLook fadingLook = {spinWarp, true};
-const ReadyGoLook fullLook = {swirlWarp, false};
-
-// Unwarped, the picture is the square (140, 140) to (340, 340) moved by the
-// position, with the picture's bottom row at the smaller y.
-TEST_F(TextureTest, ReadyGoDrawsThePictureAsASquareAtBirth) {
-    const auto texture = std::make_shared<Texture>(imageOf(2, 2, 2, 2, [](int x, int y) {
-        const Rgb top[2] = {red, green};
-        const Rgb bottom[2] = {blue, white};
-        return y == 0 ? top[x] : bottom[x];
-    }));
-    ReadyGo object(texture, fadingLook, makeVector(10, 10, -200), makeVector(0, 0, 0));
-    pixelView();
-    GLfloat before[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, before);
-    glDisable(GL_TEXTURE_2D);
-
-    object.draw();
-
-    const std::vector<uint8_t> pixels = window.readPixels();
-    struct Probe {
-        int x, y;
-        Rgb colour;
-    };
-    const Probe probes[] = {
-        {200, 200, blue}, {300, 200, white}, {200, 300, red},   {300, 300, green},
-        {151, 151, blue}, {348, 348, green}, {148, 250, black}, {250, 352, black},
-    };
-    for (const Probe& probe : probes) {
-        EXPECT_EQ(windowPixel(pixels, probe.x, probe.y), probe.colour) << probe.x << "," << probe.y;
-    }
-    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
-    GLfloat after[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, after);
-    EXPECT_TRUE(std::equal(before, before + 16, after));
-}
-
-uint8_t brightest(const std::vector<uint8_t>& pixels) {
-    return *std::max_element(pixels.begin(), pixels.end());
-}
-
-TEST_F(TextureTest, ReadyGoColourFollowsItsLook) {
-    const auto texture = std::make_shared<Texture>(solidImage(white));
-    struct Case {
-        const ReadyGoLook* look;
-        int moves;
-        int level;
-    };
-    const Case cases[] = {
-        {&fadingLook, 150, 128}, {&fadingLook, 299, 1}, {&fullLook, 150, 255},
-        {&fullLook, 299, 255},   {&fullLook, 300, 0},  // expired: no cells
-    };
-    for (const Case& c : cases) {
-        ReadyGo object(texture, *c.look, makeVector(10, 10, -200), makeVector(0, 0, 0));
-        for (int n = 0; n < c.moves; ++n) {
-            object.move();
-        }
-        window.resetView();
-        pixelView();
-        object.draw();
-        EXPECT_NEAR(brightest(window.readPixels()), c.level, 2) << c.moves << " moves";
-    }
-}
-
-// The farthest vertex from the disc's centre tells the warp and the frame:
-// the flat square's corners, the swirl's rim at radius 100 or the spinning
-// disc shrunk by a quarter-life to 87.5.
-TEST_F(TextureTest, ReadyGoDrawsTheWarpedMesh) {
-    const auto texture = std::make_shared<Texture>(solidImage(white));
-    struct Case {
-        const ReadyGoLook* look;
-        int moves;
-        double farthest;
-    };
-    const Case cases[] = {
-        {&fadingLook, 0, 100 * std::sqrt(2.0)},
-        {&fullLook, 75, 100},
-        {&fadingLook, 75, 87.5},
-    };
-    for (const Case& c : cases) {
-        ReadyGo object(texture, *c.look, makeVector(10, 10, -200), makeVector(0, 0, 0));
-        for (int n = 0; n < c.moves; ++n) {
-            object.move();
-        }
-        pixelView();
-        const std::vector<FeedbackPolygon> polygons = captureFeedback([&] { object.draw(); });
-        ASSERT_FALSE(polygons.empty());
-        double farthest = 0;
-        for (const FeedbackPolygon& polygon : polygons) {
-            for (size_t n = 0; n < polygon.xyz.size(); n += 3) {
-                farthest = std::max(farthest,
-                                    std::hypot(polygon.xyz[n] - 250.0, polygon.xyz[n + 1] - 250.0));
-            }
-        }
-        EXPECT_NEAR(farthest, c.farthest, 0.01) << c.moves << " moves";
-    }
-}
-
-// The program's own registry: loadTextures fills it, and a new ready-go
-// object draws the texture index first, then its warp.
-TEST_F(TextureTest, NewObjectsTakeARandomTextureThenTheirWarp) {
-    const std::map<std::string, Rgb> pictures = {
-        {"img/red.bmp", red}, {"img/green.bmp", green}, {"img/blue.bmp", blue}};
-    for (const auto& [path, colour] : pictures) {
-        saveSolid(path, colour);
-    }
-    loadTextures(640, 480);
-    ASSERT_EQ(textures.size(), 3u);
-    EXPECT_EQ(logLines().size(), 3u);
-
-    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
-        globalRand().setSeed(seed);
-        const Texture* expected = randomTexture().get();
-        Rand afterTwoDraws = globalRand();
-        afterTwoDraws.nextUint32();
-
-        globalRand().setSeed(seed);
-        ReadyGo object(fullLook, makeVector(10, 10, -200), makeVector(0, 0, 0));
-        EXPECT_EQ(globalRand().nextUint32(), afterTwoDraws.nextUint32());
-
-        window.resetView();
-        pixelView();
-        object.draw();
-        const Rgb drawn = windowPixel(window.readPixels(), 250, 250);
-        for (const auto& [path, colour] : pictures) {
-            EXPECT_EQ(textures.get(path, windowLimits) == expected, drawn == colour)
-                << path << " seed " << seed;
-        }
-    }
-    EXPECT_EQ(logLines().size(), 3u);
 }
 
 }  // namespace

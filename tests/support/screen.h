@@ -3,17 +3,10 @@
 // one must run alone on the display, or another window may cover it.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
-struct Rgb {
-    uint8_t r;
-    uint8_t g;
-    uint8_t b;
-};
-
-static_assert(sizeof(Rgb) == 3, "screenshots are read as packed RGB");
+#include "rgb.h"
 
 class Screenshot {
 public:
