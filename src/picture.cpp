@@ -47,8 +47,9 @@ std::string whyNeverRead(PictureKind kind) {
             return "its reader crashes on damaged files";
         case PictureKind::pcx:
             return "its reader reads past its buffers on damaged files";
+        case PictureKind::lbm:
         case PictureKind::xcf:
-            return "its reader hangs on damaged files";
+            return "its reader can loop for ever on damaged files";
         default:
             return "";
     }

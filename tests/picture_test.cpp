@@ -504,7 +504,7 @@ TEST(LoadPictureTest, RefusesBadFilesWithTheReason) {
         {"no bytes", "", noReduction, "not a picture of a known kind"},
         {"text", "hello, world", noReduction, "not a picture of a known kind"},
         {"XCF", corpusPicture("xcf-hang-refused"), noReduction,
-         "XCF picture not read: its reader hangs on damaged files"},
+         "XCF picture not read: its reader can loop for ever on damaged files"},
         {"PCX", corpusPicture("rgb-pcx"), noReduction,
          "PCX picture not read: its reader reads past its buffers on damaged files"},
         {"XPM", corpusPicture("palette-xpm"), noReduction,
