@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <new>
+#include <stdexcept>
+#include <system_error>
 
 #include "picturegif.h"
 #include "picturejpeg.h"
@@ -27,7 +28,8 @@ const int widestTexture = 8192;
 std::string whyNotAPictureFile(const std::string& path) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
-        return std::strerror(errno);
+        // The system's text for the error, got in a way safe for threads.
+        return std::error_code(errno, std::generic_category()).message();
     }
     if (!S_ISREG(info.st_mode)) {
         return "not a regular file";
@@ -116,6 +118,8 @@ PictureResult pictureFromBytes(std::string_view bytes, const PictureLimits& limi
     } catch (const PictureRefused& refusal) {
         return std::string(refusal.what());
     } catch (const std::bad_alloc&) {
+        return std::string("not enough memory to decode it");
+    } catch (const std::length_error&) {
         return std::string("not enough memory to decode it");
     }
 }

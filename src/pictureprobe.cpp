@@ -115,9 +115,9 @@ PictureHeader pnmHeader(std::string_view bytes) {
             return sized(PictureKind::pnm, -1, -1);
         }
         side = 0;
-        while (at < bytes.size() && std::isdigit(static_cast<uint8_t>(bytes[at])) &&
-               side < (int64_t{1} << 40)) {
-            side = side * 10 + (bytes[at++] - '0');
+        // Any number past 2^31 is too large alike.
+        while (at < bytes.size() && std::isdigit(static_cast<uint8_t>(bytes[at]))) {
+            side = std::min(side * 10 + (bytes[at++] - '0'), int64_t{1} << 31);
         }
     }
     return sized(PictureKind::pnm, sides[0], sides[1]);

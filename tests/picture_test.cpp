@@ -515,6 +515,8 @@ TEST(LoadPictureTest, RefusesBadFilesWithTheReason) {
          "PNG picture of 65536x65536 has more than 1073741824 pixels"},
         {"PNG claiming a side over 65536", pngClaiming(70000, 1), noReduction, "PNG: "},
         {"JPEG cut in its header", jpeg.substr(0, 30), noReduction, ""},
+        {"JPEG whose header passes without a size", corpusPicture("jpeg-header-cut-short-no-size"),
+         noReduction, "JPEG picture whose header gives no size"},
         {"GIF cut short", gif.substr(0, gif.size() / 2), noReduction, "GIF: "},
         {"WebP cut short", webp.substr(0, webp.size() / 2), noReduction, "WebP: "},
         {"BMP over the budget", bmp, noReduction,
