@@ -29,13 +29,15 @@ LivePictures::LivePictures(const std::string& folder, const PictureLimits& limit
       largestSide(limits.largestSide),
       watch(folder),
       loader([limits](const std::string& path) { return loadWhenIdle(path, limits); },
-             pictureWorkerCount()) {
-    if (!watch.watching()) {
-        Log::warn(folder + ": changes not followed: " + watch.failure());
-    }
-}
+             pictureWorkerCount()) {}
 
 void LivePictures::follow(TextureRegistry& registry) {
+    // Said on the first pass, not at the watch's start: a start-up that
+    // fails for want of pictures logs what it always has.
+    if (!failureTold && !watch.failure().empty()) {
+        Log::warn(folder + ": changes not followed: " + watch.failure());
+        failureTold = true;
+    }
     for (const FolderEvent& event : watch.poll()) {
         apply(event, registry);
     }

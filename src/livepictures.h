@@ -15,7 +15,7 @@
 //   written again while it decoded is dropped unlogged.
 //
 // Warnings, one each: "<folder>: changes not followed: <reason>" when the
-// folder cannot be watched (at construction); "<folder>: no longer followed:
+// folder cannot be watched (on the first pass); "<folder>: no longer followed:
 // the folder was removed or renamed" when it goes, after which the pictures
 // loaded stay and nothing more is followed; "<folder>: too many changes at
 // once, some were missed" for each read that lost changes.
@@ -48,4 +48,5 @@ private:
     FolderWatch watch;
     PictureLoader loader;
     LoadsInFlight inFlight;
+    bool failureTold = false;
 };

@@ -81,6 +81,7 @@ TEST_P(NoPictureTest, StartUpStopsNamingTheImgDirectory) {
     const RunResult result = runToEnd("kelto", dir.path());
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "Error: img: no picture could be loaded\n");
+    EXPECT_EQ(countOf(result.log, "[WARN] img:"), 0u) << result.log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Img, NoPictureTest,
