@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <new>
+#include <stdexcept>
+#include <system_error>
 
 #include "picturegif.h"
 #include "picturejpeg.h"
@@ -27,7 +28,8 @@ const int widestTexture = 8192;
 std::string whyNotAPictureFile(const std::string& path) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
-        return std::strerror(errno);
+        // The system's text for the error, got in a way safe for threads.
+        return std::error_code(errno, std::generic_category()).message();
     }
     if (!S_ISREG(info.st_mode)) {
         return "not a regular file";
@@ -47,8 +49,9 @@ std::string whyNeverRead(PictureKind kind) {
             return "its reader crashes on damaged files";
         case PictureKind::pcx:
             return "its reader reads past its buffers on damaged files";
+        case PictureKind::lbm:
         case PictureKind::xcf:
-            return "its reader hangs on damaged files";
+            return "its reader can loop for ever on damaged files";
         default:
             return "";
     }
@@ -115,6 +118,8 @@ PictureResult pictureFromBytes(std::string_view bytes, const PictureLimits& limi
     } catch (const PictureRefused& refusal) {
         return std::string(refusal.what());
     } catch (const std::bad_alloc&) {
+        return std::string("not enough memory to decode it");
+    } catch (const std::length_error&) {
         return std::string("not enough memory to decode it");
     }
 }

@@ -85,11 +85,14 @@ void TextureImageBuilder::add(int y, const uint8_t* rgb, Columns columns, bool w
     }
     if (usedColumnOf.empty()) {
         uint8_t* out = image.rgb.data() + static_cast<size_t>(y) * image.width * 3;
+        if (columns.step == 1 && columns.first < end) {
+            std::memcpy(out + static_cast<size_t>(columns.first) * 3,
+                        rgb + static_cast<size_t>(columns.first) * 3,
+                        static_cast<size_t>(end - columns.first) * 3);
+            return;
+        }
         for (int x = columns.first; x < end; x += columns.step) {
-            const int run = columns.step == 1 ? end - x : 1;
-            std::memcpy(out + static_cast<size_t>(x) * 3, rgb + static_cast<size_t>(x) * 3,
-                        static_cast<size_t>(run) * 3);
-            x += run - 1;
+            std::memcpy(out + static_cast<size_t>(x) * 3, rgb + static_cast<size_t>(x) * 3, 3);
         }
         return;
     }

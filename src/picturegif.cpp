@@ -109,9 +109,8 @@ TextureImage decodeGif(std::string_view bytes, int largestSide) {
     }
     const PictureSize picture{std::max(gif->SWidth, frame.Left + frame.Width),
                               std::max(gif->SHeight, frame.Top + frame.Height)};
-    if (picture.width < 1 || picture.height < 1 || frame.Width < 1 || frame.Height < 1) {
-        throw PictureRefused("GIF picture of " + sizeText(picture.width, picture.height) +
-                             " pixels shows nothing");
+    if (frame.Width < 1 || frame.Height < 1) {
+        throw PictureRefused("GIF picture whose first frame is empty");
     }
     refuseAboveLargest("GIF picture", picture.width, picture.height);
     TextureImageBuilder builder(picture, picture, fittedSize(picture, largestSide));

@@ -11,6 +11,9 @@
 
 namespace {
 
+// The largest side a JPEG header can give.
+const int largestSide = 65535;
+
 struct DecompressorDeleter {
     void operator()(void* handle) const { tjDestroy(handle); }
 };
@@ -69,6 +72,12 @@ TextureImage decodeJpeg(std::string_view bytes, const PictureLimits& limits) {
     if (tjDecompressHeader3(decompressor.get(), data, size, &file.width, &file.height, &subsampling,
                             &colourSpace) != 0) {
         throw PictureRefused(tjGetErrorStr2(decompressor.get()));
+    }
+    // A header cut short can pass with sides the data never gave.
+    if (file.width < 1 || file.height < 1 || file.width > largestSide ||
+        file.height > largestSide) {
+        throw PictureRefused("JPEG picture whose header gives no size (" +
+                             std::string(tjGetErrorStr2(decompressor.get())) + ")");
     }
     if (isProgressive(bytes)) {
         refuseAboveBudget(limits.pixelBudget, "progressive JPEG picture", file.width, file.height);

@@ -115,31 +115,12 @@ PictureHeader pnmHeader(std::string_view bytes) {
             return sized(PictureKind::pnm, -1, -1);
         }
         side = 0;
-        while (at < bytes.size() && std::isdigit(static_cast<uint8_t>(bytes[at])) &&
-               side < (int64_t{1} << 40)) {
-            side = side * 10 + (bytes[at++] - '0');
+        // Any number past 2^31 is too large alike.
+        while (at < bytes.size() && std::isdigit(static_cast<uint8_t>(bytes[at]))) {
+            side = std::min(side * 10 + (bytes[at++] - '0'), int64_t{1} << 31);
         }
     }
     return sized(PictureKind::pnm, sides[0], sides[1]);
-}
-
-PictureHeader pcxHeader(std::string_view bytes) {
-    const int64_t xMin = littleEndian(bytes, 4, 2);
-    const int64_t yMin = littleEndian(bytes, 6, 2);
-    const int64_t xMax = littleEndian(bytes, 8, 2);
-    const int64_t yMax = littleEndian(bytes, 10, 2);
-    if (yMax < 0 || xMax < xMin || yMax < yMin) {
-        return sized(PictureKind::pcx, -1, -1);
-    }
-    return sized(PictureKind::pcx, xMax - xMin + 1, yMax - yMin + 1);
-}
-
-// The BMHD chunk, first in the FORM.
-PictureHeader lbmHeader(std::string_view bytes) {
-    if (!has(bytes, 12, "BMHD")) {
-        return sized(PictureKind::lbm, -1, -1);
-    }
-    return sized(PictureKind::lbm, bigEndian(bytes, 20, 2), bigEndian(bytes, 22, 2));
 }
 
 // The largest of the pictures an icon file holds, as their own bitmap
@@ -185,6 +166,12 @@ PictureHeader tgaHeader(std::string_view bytes) {
     return sized(PictureKind::tga, littleEndian(bytes, 12, 2), littleEndian(bytes, 14, 2));
 }
 
+// ZSoft's mark, a version of 0 to 5 (1 was never used), run-length coding.
+bool isPcx(std::string_view bytes) {
+    const bool version = bytes.size() >= 2 && bytes[1] >= 0 && bytes[1] <= 5 && bytes[1] != 1;
+    return version && bytes.size() >= 3 && bytes[0] == '\x0A' && bytes[2] == '\x01';
+}
+
 bool isPnm(std::string_view bytes) {
     return bytes.size() >= 3 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '6' &&
            std::isspace(static_cast<uint8_t>(bytes[2]));
@@ -194,15 +181,13 @@ bool isPnm(std::string_view bytes) {
 
 PictureHeader probePicture(std::string_view bytes) {
     if (startsWith(bytes, "\x89PNG\r\n\x1a\n"sv)) {
-        return has(bytes, 12, "IHDR")
-                   ? sized(PictureKind::png, bigEndian(bytes, 16, 4), bigEndian(bytes, 20, 4))
-                   : sized(PictureKind::png, -1, -1);
+        return {PictureKind::png};
     }
     if (startsWith(bytes, "\xFF\xD8\xFF"sv)) {
         return {PictureKind::jpeg};
     }
     if (startsWith(bytes, "GIF87a") || startsWith(bytes, "GIF89a")) {
-        return sized(PictureKind::gif, littleEndian(bytes, 6, 2), littleEndian(bytes, 8, 2));
+        return {PictureKind::gif};
     }
     if (startsWith(bytes, "RIFF") && has(bytes, 8, "WEBP")) {
         return {PictureKind::webp};
@@ -216,21 +201,17 @@ PictureHeader probePicture(std::string_view bytes) {
     if (isPnm(bytes)) {
         return pnmHeader(bytes);
     }
-    if (bytes.size() >= 3 && bytes[0] == '\x0A' && bytes[1] == '\x05' && bytes[2] == '\x01') {
-        return pcxHeader(bytes);
+    if (isPcx(bytes)) {
+        return {PictureKind::pcx};
     }
     if (startsWith(bytes, "/* XPM */")) {
         return {PictureKind::xpm};
     }
     if (startsWith(bytes, "FORM") && (has(bytes, 8, "ILBM") || has(bytes, 8, "PBM "))) {
-        return lbmHeader(bytes);
+        return {PictureKind::lbm};
     }
     if (startsWith(bytes, "gimp xcf ")) {
-        // The version ends at a NUL; width and height follow it.
-        const size_t end = bytes.find('\0', 9);
-        return end == std::string_view::npos ? sized(PictureKind::xcf, -1, -1)
-                                             : sized(PictureKind::xcf, bigEndian(bytes, end + 1, 4),
-                                                     bigEndian(bytes, end + 5, 4));
+        return {PictureKind::xcf};
     }
     if (startsWith(bytes, "\0\0\1\0"sv)) {
         return iconHeader(bytes, PictureKind::ico);

@@ -1,5 +1,6 @@
 // pictureprobe: the kind of a picture file and, for the kinds decoded
-// whole, its size, from the first bytes alone, before any decoder runs.
+// whole by SDL_image, its size, from the first bytes alone, before any
+// decoder runs.
 //
 // The kind comes from the file's signature, whatever the file is called;
 // TGA, which has none, from a header whose every field holds a value the

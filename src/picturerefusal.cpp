@@ -6,8 +6,8 @@ std::string sizeText(int64_t width, int64_t height) {
 
 void refuseAbove(int64_t most, const std::string& what, int64_t width, int64_t height,
                  const std::string& why) {
-    // Sides of up to 2^31 each: the product fits 64 bits.
-    if (width * height > most) {
+    // Divided rather than multiplied: a header's sides may be anything.
+    if (width > 0 && height > most / width) {
         throw PictureRefused(what + " of " + sizeText(width, height) + " " + why);
     }
 }

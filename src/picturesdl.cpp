@@ -43,6 +43,10 @@ PictureBytes& pictureBytesOf(SDL_RWops* source) {
     return *static_cast<PictureBytes*>(source->hidden.unknown.data1);
 }
 
+// A seek before the start fails and leaves the position, as a file's does:
+// readers take sizes from the file as signed numbers, and a lying one sent
+// back to the start would read the same data for ever. A seek past the end
+// stays at the end, where reads give nothing.
 int seekPictureBytes(SDL_RWops* source, int offset, int whence) {
     PictureBytes& picture = pictureBytesOf(source);
     const int64_t size = static_cast<int64_t>(picture.bytes.size());
@@ -52,7 +56,11 @@ int seekPictureBytes(SDL_RWops* source, int offset, int whence) {
     } else if (whence == RW_SEEK_END) {
         base = size;
     }
-    picture.position = static_cast<size_t>(std::clamp(base + offset, int64_t{0}, size));
+    if (base + offset < 0) {
+        SDL_SetError("seek before the start of the picture");
+        return -1;
+    }
+    picture.position = static_cast<size_t>(std::min(base + offset, size));
     return static_cast<int>(picture.position);
 }
 
@@ -111,14 +119,8 @@ Reader readerOf(PictureKind kind) {
             return IMG_LoadTIF_RW;
         case PictureKind::pnm:
             return IMG_LoadPNM_RW;
-        case PictureKind::pcx:
-            return IMG_LoadPCX_RW;
         case PictureKind::tga:
             return IMG_LoadTGA_RW;
-        case PictureKind::lbm:
-            return IMG_LoadLBM_RW;
-        case PictureKind::xcf:
-            return IMG_LoadXCF_RW;
         case PictureKind::ico:
             return IMG_LoadICO_RW;
         case PictureKind::cur:

@@ -18,6 +18,19 @@ struct DemuxerDeleter {
     void operator()(WebPDemuxer* demuxer) const { WebPDemuxDelete(demuxer); }
 };
 
+std::string whyNotDecoded(VP8StatusCode status) {
+    switch (status) {
+        case VP8_STATUS_OUT_OF_MEMORY:
+            return "not enough memory";
+        case VP8_STATUS_UNSUPPORTED_FEATURE:
+            return "a feature this decoder does not know";
+        case VP8_STATUS_NOT_ENOUGH_DATA:
+            return "the data ends too early";
+        default:
+            return "damaged data (status " + std::to_string(status) + ")";
+    }
+}
+
 // A frame decoded to red, green and blue; libwebp owns the pixels.
 class DecodedFrame {
 public:
@@ -25,7 +38,7 @@ public:
         config.output.colorspace = MODE_RGB;
         const VP8StatusCode status = WebPDecode(frame.bytes, frame.size, &config);
         if (status != VP8_STATUS_OK) {
-            throw PictureRefused("WebP: cannot decode (status " + std::to_string(status) + ")");
+            throw PictureRefused("WebP: " + whyNotDecoded(status));
         }
     }
     DecodedFrame(const DecodedFrame&) = delete;
