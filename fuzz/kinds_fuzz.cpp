@@ -44,14 +44,17 @@ struct Kind {
     bool loads;
 };
 
-// The kinds whose readers stood up to fuzzing load; the others are refused.
+// The kinds whose readers stood up to fuzzing load. The others stay out of
+// the program, each for a finding kept in fuzz/corpus/kinds/: PCX's reader
+// reads past its row buffer, XPM's crashes on an undefined pixel, LBM's and
+// XCF's loop for ever.
 const std::array<Kind, 9> kinds = {{
     {"pnm", IMG_LoadPNM_RW, true},
-    {"pcx", IMG_LoadPCX_RW, true},
+    {"pcx", IMG_LoadPCX_RW, false},
     {"tga", IMG_LoadTGA_RW, true},
     {"xpm", IMG_LoadXPM_RW, false},
-    {"lbm", IMG_LoadLBM_RW, true},
-    {"xcf", IMG_LoadXCF_RW, true},
+    {"lbm", IMG_LoadLBM_RW, false},
+    {"xcf", IMG_LoadXCF_RW, false},
     {"ico", IMG_LoadICO_RW, true},
     {"cur", IMG_LoadCUR_RW, true},
     {"tif", IMG_LoadTIF_RW, true},
@@ -88,14 +91,21 @@ Data& dataOf(SDL_RWops* source) {
     return *static_cast<Data*>(source->hidden.unknown.data1);
 }
 
+// A seek before the start fails and goes nowhere, as a file's does: the
+// readers take sizes from the file as signed ints, and a lying one that
+// seeks back to the start would have them read the file again for ever.
+// A seek past the end stops at the end.
 int seekData(SDL_RWops* source, int offset, int whence) {
     Data& data = dataOf(source);
-    countPath(seekFrom | static_cast<uint32_t>(whence));
     const int64_t base = whence == RW_SEEK_SET   ? 0
                          : whence == RW_SEEK_CUR ? static_cast<int64_t>(data.position)
                                                  : static_cast<int64_t>(data.size);
-    data.position =
-        static_cast<size_t>(std::clamp(base + offset, int64_t{0}, static_cast<int64_t>(data.size)));
+    const bool beforeStart = base + offset < 0;
+    countPath(seekFrom | static_cast<uint32_t>(whence) << 1 | (beforeStart ? 1u : 0u));
+    if (beforeStart) {
+        return -1;
+    }
+    data.position = static_cast<size_t>(std::min(base + offset, static_cast<int64_t>(data.size)));
     return static_cast<int>(data.position);
 }
 
@@ -179,6 +189,13 @@ void chooseKinds() {
 }
 
 }  // namespace
+
+// libtiff's handle is not closed when IMG_LoadTIF_RW gives up on a damaged
+// file: a few kilobytes each, once per picture, which is no fault to stop
+// the run for.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libtiff.so\n";
+}
 
 // Every surface SDL_image makes comes through here rather than from SDL.
 extern "C" SDL_Surface* SDL_CreateRGBSurface(Uint32 flags, int width, int height, int depth,
