@@ -171,6 +171,9 @@ TextureImage decodePng(std::string_view bytes, int largestShownSide) {
     }
     check(spng_set_image_limits(context.get(), largestSide, largestSide));
     check(spng_set_chunk_limits(context.get(), largestChunk, largestChunkCache));
+    // As libpng by default: an ancillary chunk with a bad checksum is
+    // dropped, a critical one refuses the picture.
+    check(spng_set_crc_action(context.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD));
     check(spng_set_png_buffer(context.get(), bytes.data(), bytes.size()));
     spng_ihdr header{};
     check(spng_get_ihdr(context.get(), &header));

@@ -77,6 +77,14 @@ TextureImage decodeWebp(std::string_view bytes, const PictureLimits& limits) {
             VP8_STATUS_OK) {
         throw PictureRefused("WebP: damaged frame");
     }
+    // The frame's pixels are copied into the canvas by its own size.
+    const bool frameFits = config.input.width == frame.width &&
+                           config.input.height == frame.height &&
+                           frame.x_offset + frame.width <= canvas.width &&
+                           frame.y_offset + frame.height <= canvas.height;
+    if (!frameFits) {
+        throw PictureRefused("WebP: frame outside its canvas");
+    }
     const PictureSize used = fittedSize(canvas, limits.largestSide);
     const bool wholeCanvas = frame.x_offset == 0 && frame.y_offset == 0 &&
                              frame.width == canvas.width && frame.height == canvas.height;
