@@ -1,10 +1,11 @@
 #include "picture.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -129,19 +130,38 @@ PictureResult loadPicture(const std::string& path, const PictureLimits& limits) 
     if (!refusal.empty()) {
         return refusal;
     }
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    const std::streamoff size = file.tellg();
-    if (!file || size < 0) {
+    // Opened without waiting and checked again once open: the entry may have
+    // been replaced by a FIFO since it was looked at, and opening that would
+    // block this reader for ever.
+    const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) {
         return cannotRead(path);
+    }
+    struct stat info;
+    if (fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(file);
+        return std::string("not a regular file");
     }
     std::string bytes;
     try {
-        bytes.resize(static_cast<size_t>(size));
+        bytes.resize(static_cast<size_t>(info.st_size));
     } catch (const std::bad_alloc&) {
+        close(file);
         return std::string("not enough memory to read it");
     }
-    file.seekg(0);
-    if (!file.read(bytes.data(), size)) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = read(file, bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(got);
+    }
+    close(file);
+    if (done < bytes.size()) {
         return cannotRead(path);
     }
     return pictureFromBytes(bytes, limits);
