@@ -19,6 +19,20 @@ int firstPlaceOf(int to, int from, int into) {
     return static_cast<int>((static_cast<int64_t>(to) * from + into - 1) / into);
 }
 
+// (sum + count / 2) / count, without the slow integer division: the mean is
+// at most 255, so its product with the reciprocal is off by at most one,
+// which the exact check mends.
+uint8_t roundedMean(uint64_t sum, uint64_t count, double reciprocal) {
+    const uint64_t rounded = sum + count / 2;
+    uint64_t mean = static_cast<uint64_t>(static_cast<double>(rounded) * reciprocal);
+    if (mean * count > rounded) {
+        --mean;
+    } else if ((mean + 1) * count <= rounded) {
+        ++mean;
+    }
+    return static_cast<uint8_t>(mean);
+}
+
 }  // namespace
 
 PictureSize fittedSize(PictureSize picture, int largestSide) {
@@ -38,8 +52,8 @@ PictureSize fittedSize(PictureSize picture, int largestSide) {
     return {scaled(picture.width, picture.height), largestSide};
 }
 
-TextureImageBuilder::TextureImageBuilder(PictureSize file, PictureSize decoded, PictureSize used)
-    : decoded(decoded), used(used) {
+TextureImage blackTextureImage(PictureSize file, PictureSize used) {
+    TextureImage image;
     image.width = powerOfTwoAtLeast(used.width);
     image.height = powerOfTwoAtLeast(used.height);
     image.usedWidth = used.width;
@@ -47,15 +61,22 @@ TextureImageBuilder::TextureImageBuilder(PictureSize file, PictureSize decoded, 
     image.fileWidth = file.width;
     image.fileHeight = file.height;
     image.rgb.assign(static_cast<size_t>(image.width) * image.height * 3, 0);
+    return image;
+}
+
+TextureImageBuilder::TextureImageBuilder(PictureSize file, PictureSize decoded, PictureSize used)
+    : decoded(decoded), used(used), image(blackTextureImage(file, used)) {
     if (decoded.width == used.width && decoded.height == used.height) {
         return;
     }
     usedColumnOf.resize(static_cast<size_t>(decoded.width));
-    columnsIn.assign(static_cast<size_t>(used.width), 0);
     for (int x = 0; x < decoded.width; ++x) {
-        const int column = static_cast<int>(static_cast<int64_t>(x) * used.width / decoded.width);
-        usedColumnOf[static_cast<size_t>(x)] = column;
-        ++columnsIn[static_cast<size_t>(column)];
+        usedColumnOf[static_cast<size_t>(x)] =
+            static_cast<int>(static_cast<int64_t>(x) * used.width / decoded.width);
+    }
+    columnStart.resize(static_cast<size_t>(used.width) + 1);
+    for (int column = 0; column <= used.width; ++column) {
+        columnStart[static_cast<size_t>(column)] = firstPlaceOf(column, decoded.width, used.width);
     }
     sums.resize(static_cast<size_t>(used.height));
     pixelsToCome.resize(static_cast<size_t>(used.height));
@@ -120,11 +141,11 @@ void TextureImageBuilder::sumRun(uint64_t* rowSums, const uint8_t* rgb, int firs
     }
     // Used column by used column, each block's pixels summed in a tight loop.
     for (int column = usedColumnOf[static_cast<size_t>(first)]; column < used.width; ++column) {
-        const int blockEnd = std::min(end, firstPlaceOf(column + 1, decoded.width, used.width));
-        const int blockFirst = std::max(first, firstPlaceOf(column, decoded.width, used.width));
+        const int blockFirst = std::max(first, columnStart[static_cast<size_t>(column)]);
         if (blockFirst >= end) {
             break;
         }
+        const int blockEnd = std::min(end, columnStart[static_cast<size_t>(column) + 1]);
         uint64_t red = 0, green = 0, blue = 0;
         for (const uint8_t* pixel = rgb + static_cast<size_t>(blockFirst) * 3;
              pixel < rgb + static_cast<size_t>(blockEnd) * 3; pixel += 3) {
@@ -181,10 +202,14 @@ void TextureImageBuilder::writeUsedRow(int usedRow) {
                               firstPlaceOf(usedRow, decoded.height, used.height));
     uint8_t* out = image.rgb.data() + static_cast<size_t>(usedRow) * image.width * 3;
     for (int column = 0; column < used.width; ++column) {
-        const uint64_t count = rows * static_cast<uint64_t>(columnsIn[static_cast<size_t>(column)]);
+        const uint64_t columns =
+            static_cast<uint64_t>(columnStart[static_cast<size_t>(column) + 1] -
+                                  columnStart[static_cast<size_t>(column)]);
+        const uint64_t count = rows * columns;
+        const double reciprocal = 1.0 / static_cast<double>(count);
         for (int channel = 0; channel < 3; ++channel) {
             const size_t at = static_cast<size_t>(column) * 3 + static_cast<size_t>(channel);
-            out[at] = static_cast<uint8_t>((rowSums[at] + count / 2) / count);
+            out[at] = roundedMean(rowSums[at], count, reciprocal);
         }
     }
     std::vector<uint64_t>().swap(rowSums);

@@ -27,6 +27,10 @@ struct PictureSize {
 // one pixel), whose power-of-two sides are.
 PictureSize fittedSize(PictureSize picture, int largestSide);
 
+// The power-of-two image of a picture of size `file` shown at `used`, all
+// black: for a decoder that writes the used part's rows in place.
+TextureImage blackTextureImage(PictureSize file, PictureSize used);
+
 class TextureImageBuilder {
 public:
     // file: the picture's size in its file; decoded: the size of the rows
@@ -68,8 +72,9 @@ private:
     TextureImage image;
     // Per decoded column, the used column its pixels go to.
     std::vector<int> usedColumnOf;
-    // Per used column, how many decoded columns go to it.
-    std::vector<int> columnsIn;
+    // Per used column, the first decoded column that goes to it; one more
+    // entry, the decoded width, closes the last.
+    std::vector<int> columnStart;
     // Per used row: the sums of its pixels (red, green, blue), empty until
     // its first pixel comes and again once it is written out; and how many
     // of its decoded pixels are still to come.

@@ -57,6 +57,60 @@ tjscalingfactor coveringScale(PictureSize file, PictureSize used) {
     return {1, 1};
 }
 
+// The compressed picture and the decompressor that read its header.
+struct Source {
+    void* decompressor;
+    const unsigned char* data;
+    unsigned long size;
+};
+
+// Decodes the picture at the size `decoded` into rows `pitch` bytes apart.
+void decompress(const Source& source, uint8_t* into, PictureSize decoded, int pitch,
+                int pixelFormat) {
+    // A warning (a picture cut short, say) leaves what SDL_image would
+    // show; only errors refuse the picture.
+    if (tjDecompress2(source.decompressor, source.data, source.size, into, decoded.width, pitch,
+                      decoded.height, pixelFormat, TJFLAG_LIMITSCANS) != 0 &&
+        tjGetErrorCode(source.decompressor) != TJERR_WARNING) {
+        throw PictureRefused(tjGetErrorStr2(source.decompressor));
+    }
+}
+
+// A picture whose decode is the size shown (at full scale, or at a scale
+// that gives that size exactly), decoded straight into the rows of its
+// power-of-two image.
+TextureImage decodeInPlace(const Source& source, PictureSize file, PictureSize decoded) {
+    TextureImage image = blackTextureImage(file, decoded);
+    decompress(source, image.rgb.data(), decoded, image.width * 3, TJPF_RGB);
+    return image;
+}
+
+// A picture decoded whole (CMYK ones with their yellow, magenta and cyan
+// bytes as red, green and blue), then reduced to the size shown.
+TextureImage decodeAndReduce(const Source& source, PictureSize file, PictureSize decoded,
+                             PictureSize used, bool cmyk) {
+    const int pixelBytes = cmyk ? 4 : 3;
+    std::vector<uint8_t> pixels(static_cast<size_t>(decoded.width) * decoded.height * pixelBytes);
+    decompress(source, pixels.data(), decoded, 0, cmyk ? TJPF_CMYK : TJPF_RGB);
+    TextureImageBuilder builder(file, decoded, used);
+    std::vector<uint8_t> row(static_cast<size_t>(decoded.width) * 3);
+    for (int y = 0; y < decoded.height; ++y) {
+        const uint8_t* from = pixels.data() + static_cast<size_t>(y) * decoded.width * pixelBytes;
+        if (!cmyk) {
+            builder.addRow(y, from);
+            continue;
+        }
+        for (int x = 0; x < decoded.width; ++x) {
+            const uint8_t* pixel = from + static_cast<size_t>(x) * 4;
+            row[static_cast<size_t>(x) * 3] = pixel[2];
+            row[static_cast<size_t>(x) * 3 + 1] = pixel[1];
+            row[static_cast<size_t>(x) * 3 + 2] = pixel[0];
+        }
+        builder.addRow(y, row.data());
+    }
+    return builder.finish();
+}
+
 }  // namespace
 
 TextureImage decodeJpeg(std::string_view bytes, const PictureLimits& limits) {
@@ -91,30 +145,9 @@ TextureImage decodeJpeg(std::string_view bytes, const PictureLimits& limits) {
                              " pixels) decoded at 1/" + std::to_string(scale.denom));
     }
     const bool cmyk = colourSpace == TJCS_CMYK || colourSpace == TJCS_YCCK;
-    const int pixelBytes = cmyk ? 4 : 3;
-    std::vector<uint8_t> pixels(static_cast<size_t>(decoded.width) * decoded.height * pixelBytes);
-    // A warning (a picture cut short, say) leaves what SDL_image would
-    // show; only errors refuse the picture.
-    if (tjDecompress2(decompressor.get(), data, size, pixels.data(), decoded.width, 0,
-                      decoded.height, cmyk ? TJPF_CMYK : TJPF_RGB, TJFLAG_LIMITSCANS) != 0 &&
-        tjGetErrorCode(decompressor.get()) != TJERR_WARNING) {
-        throw PictureRefused(tjGetErrorStr2(decompressor.get()));
+    const Source source{decompressor.get(), data, size};
+    if (!cmyk && decoded.width == used.width && decoded.height == used.height) {
+        return decodeInPlace(source, file, decoded);
     }
-    TextureImageBuilder builder(file, decoded, used);
-    std::vector<uint8_t> row(static_cast<size_t>(decoded.width) * 3);
-    for (int y = 0; y < decoded.height; ++y) {
-        const uint8_t* from = pixels.data() + static_cast<size_t>(y) * decoded.width * pixelBytes;
-        if (!cmyk) {
-            builder.addRow(y, from);
-            continue;
-        }
-        for (int x = 0; x < decoded.width; ++x) {
-            const uint8_t* pixel = from + static_cast<size_t>(x) * 4;
-            row[static_cast<size_t>(x) * 3] = pixel[2];
-            row[static_cast<size_t>(x) * 3 + 1] = pixel[1];
-            row[static_cast<size_t>(x) * 3 + 2] = pixel[0];
-        }
-        builder.addRow(y, row.data());
-    }
-    return builder.finish();
+    return decodeAndReduce(source, file, decoded, used, cmyk);
 }
