@@ -90,12 +90,14 @@ TextureImage decodeInPlace(const Source& source, PictureSize file, PictureSize d
 TextureImage decodeAndReduce(const Source& source, PictureSize file, PictureSize decoded,
                              PictureSize used, bool cmyk) {
     const int pixelBytes = cmyk ? 4 : 3;
-    std::vector<uint8_t> pixels(static_cast<size_t>(decoded.width) * decoded.height * pixelBytes);
-    decompress(source, pixels.data(), decoded, 0, cmyk ? TJPF_CMYK : TJPF_RGB);
+    // Left unset: the decoder writes every row, even of a picture cut short.
+    const std::unique_ptr<uint8_t[]> pixels = std::make_unique_for_overwrite<uint8_t[]>(
+        static_cast<size_t>(decoded.width) * decoded.height * pixelBytes);
+    decompress(source, pixels.get(), decoded, 0, cmyk ? TJPF_CMYK : TJPF_RGB);
     TextureImageBuilder builder(file, decoded, used);
     std::vector<uint8_t> row(static_cast<size_t>(decoded.width) * 3);
     for (int y = 0; y < decoded.height; ++y) {
-        const uint8_t* from = pixels.data() + static_cast<size_t>(y) * decoded.width * pixelBytes;
+        const uint8_t* from = pixels.get() + static_cast<size_t>(y) * decoded.width * pixelBytes;
         if (!cmyk) {
             builder.addRow(y, from);
             continue;
