@@ -423,6 +423,35 @@ TEST(LoadPictureTest, ReducesEveryKindToTheLargestSide) {
     }
 }
 
+// A JPEG whose half-scale decode is exactly the size shown: the texture holds
+// that decode as it is, with black to its right and below, and still tells
+// the file's size.
+TEST(LoadPictureTest, AJpegDecodedAtTheShownSizeIsPlacedAsDecoded) {
+    const std::string jpeg = jpegOf(quadrants(74, 128));
+    const PictureResult result = pictureFromBytes(jpeg, {64, int64_t{64} << 20});
+    const auto* image = std::get_if<TextureImage>(&result);
+    ASSERT_NE(image, nullptr) << std::get<std::string>(result);
+    EXPECT_EQ(image->fileWidth, 74);
+    EXPECT_EQ(image->fileHeight, 128);
+    ASSERT_EQ(image->usedWidth, 37);
+    ASSERT_EQ(image->usedHeight, 64);
+    ASSERT_EQ(image->width, 64);
+    ASSERT_EQ(image->height, 64);
+    std::vector<uint8_t> half(37 * 64 * 3);
+    tjhandle decompressor = tjInitDecompress();
+    ASSERT_EQ(tjDecompress2(decompressor, reinterpret_cast<const unsigned char*>(jpeg.data()),
+                            jpeg.size(), half.data(), 37, 0, 64, TJPF_RGB, 0),
+              0);
+    tjDestroy(decompressor);
+    const uint8_t black[3] = {0, 0, 0};
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const uint8_t* expected = x < 37 ? &half[(y * 37 + x) * 3] : black;
+            ASSERT_EQ(std::memcmp(pixelAt(*image, x, y), expected, 3), 0) << x << ", " << y;
+        }
+    }
+}
+
 // The kinds SDL_image never read before: WebP with transparency or
 // animated, and GIF with palette index 0 black whatever its colour.
 TEST(LoadPictureTest, ShowsWebpAndGifAsStored) {
