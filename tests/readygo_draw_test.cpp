@@ -42,6 +42,12 @@ Rgb windowPixel(const std::vector<uint8_t>& pixels, int x, int y) {
 const ReadyGoLook fadingLook = {spinWarp, true};
 const ReadyGoLook fullLook = {swirlWarp, false};
 
+// The texture of a picture already saved under img/, for a 640 x 480 window.
+std::shared_ptr<Texture> textureOf(const std::string& path) {
+    TextureRegistry registry;
+    return registry.get(path, textureLimits(640, 480));
+}
+
 // Unwarped, the picture is the square (140, 140) to (340, 340) moved by the
 // position, with the picture's bottom row at the smaller y.
 TEST_F(ReadyGoDrawTest, DrawsThePictureAsASquareAtBirth) {
@@ -52,9 +58,7 @@ TEST_F(ReadyGoDrawTest, DrawsThePictureAsASquareAtBirth) {
                                return y == 0 ? top[x] : bottom[x];
                            }),
                 "img/quarters.bmp");
-    TextureRegistry registry;
-    const std::shared_ptr<Texture> texture =
-        registry.get("img/quarters.bmp", textureLimits(640, 480));
+    const std::shared_ptr<Texture> texture = textureOf("img/quarters.bmp");
     ReadyGo object(texture, fadingLook, makeVector(10, 10, -200), makeVector(0, 0, 0));
     pixelView();
     GLfloat before[16];
@@ -93,8 +97,7 @@ uint8_t brightest(const std::vector<uint8_t>& pixels) {
 
 TEST_F(ReadyGoDrawTest, ColourFollowsItsLook) {
     saveSolid("img/white.bmp", white, 1, 1);
-    TextureRegistry registry;
-    const std::shared_ptr<Texture> texture = registry.get("img/white.bmp", textureLimits(640, 480));
+    const std::shared_ptr<Texture> texture = textureOf("img/white.bmp");
     struct Case {
         const ReadyGoLook* look;
         int moves;
@@ -119,8 +122,7 @@ TEST_F(ReadyGoDrawTest, ColourFollowsItsLook) {
 // disc shrunk by a quarter-life to 87.5.
 TEST_F(ReadyGoDrawTest, DrawsTheWarpedMesh) {
     saveSolid("img/white.bmp", white, 1, 1);
-    TextureRegistry registry;
-    const std::shared_ptr<Texture> texture = registry.get("img/white.bmp", textureLimits(640, 480));
+    const std::shared_ptr<Texture> texture = textureOf("img/white.bmp");
     struct Case {
         const ReadyGoLook* look;
         int moves;
