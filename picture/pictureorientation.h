@@ -15,7 +15,7 @@
 
 #include <string_view>
 
-#include "picture.h"
+#include "picturevalues.h"
 
 // The orientation tag of the first image directory of a TIFF-structured
 // EXIF block (from "II*\0" or "MM\0*", read in either byte order; an
