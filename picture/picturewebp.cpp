@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "picturecanvas.h"
+#include "pictureorientation.h"
 
 namespace {
 
@@ -53,19 +54,25 @@ private:
     WebPDecoderConfig& config;
 };
 
-}  // namespace
-
-TextureImage decodeWebp(std::string_view bytes, const PictureLimits& limits) {
-    const WebPData data{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
-    const std::unique_ptr<WebPDemuxer, DemuxerDeleter> demuxer(WebPDemux(&data));
-    if (!demuxer) {
-        throw PictureRefused("WebP: damaged file");
+// The orientation of the file's EXIF chunk; 1 without one.
+int orientationOf(const WebPDemuxer* demuxer) {
+    WebPChunkIterator chunk{};
+    int orientation = 1;
+    if (WebPDemuxGetChunk(demuxer, "EXIF", 1, &chunk)) {
+        orientation = exifOrientation(
+            std::string_view(reinterpret_cast<const char*>(chunk.chunk.bytes), chunk.chunk.size));
     }
-    const PictureSize canvas{static_cast<int>(WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_WIDTH)),
-                             static_cast<int>(WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_HEIGHT))};
+    WebPDemuxReleaseChunkIterator(&chunk);
+    return orientation;
+}
+
+// The first frame on its canvas, reduced to the size shown.
+TextureImage decodeCanvas(const WebPDemuxer* demuxer, const PictureLimits& limits) {
+    const PictureSize canvas{static_cast<int>(WebPDemuxGetI(demuxer, WEBP_FF_CANVAS_WIDTH)),
+                             static_cast<int>(WebPDemuxGetI(demuxer, WEBP_FF_CANVAS_HEIGHT))};
     refuseAboveLargest("WebP picture", canvas.width, canvas.height);
     WebPIterator frame{};
-    if (!WebPDemuxGetFrame(demuxer.get(), 1, &frame)) {
+    if (!WebPDemuxGetFrame(demuxer, 1, &frame)) {
         throw PictureRefused("WebP picture without a frame");
     }
     const std::unique_ptr<WebPIterator, void (*)(WebPIterator*)> release(&frame,
@@ -115,4 +122,17 @@ TextureImage decodeWebp(std::string_view bytes, const PictureLimits& limits) {
     }
     builder.addBlackRows(frame.y_offset + frame.height, canvas.height);
     return builder.finish();
+}
+
+}  // namespace
+
+TextureImage decodeWebp(std::string_view bytes, const PictureLimits& limits) {
+    const WebPData data{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+    const std::unique_ptr<WebPDemuxer, DemuxerDeleter> demuxer(WebPDemux(&data));
+    if (!demuxer) {
+        throw PictureRefused("WebP: damaged file");
+    }
+    // Reduced as stored, then turned: the reduction fits the upright size
+    // all the same.
+    return turnUpright(decodeCanvas(demuxer.get(), limits), orientationOf(demuxer.get()));
 }

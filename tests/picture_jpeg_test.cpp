@@ -190,6 +190,20 @@ TEST_F(JpegWarningTest, AHeaderThatWarnsDecodesAsTheFullDecodeDoes) {
     }
 }
 
+// The fuzz corpus's JPEG with bytes before a marker, which the old path
+// refused, shows as the same file without them.
+TEST(JpegWarningCorpusTest, ShowsAsTheFileWithoutTheBytes) {
+    const ScratchDir folder;
+    const std::string corpus = std::string(KELTO_SOURCE_DIR) + "/fuzz/corpus/picture/";
+    run("tail -c +2 " + corpus + "jpeg-extraneous-bytes-before-marker > warns.jpg && tail -c +2 " +
+        corpus + "oriented6-jpg > plain.jpg");
+    const TextureImage warns = load("with the bytes", folder.read("warns.jpg"));
+    const TextureImage plain = load("without", folder.read("plain.jpg"));
+    EXPECT_EQ(warns.usedWidth, plain.usedWidth);
+    EXPECT_EQ(warns.usedHeight, plain.usedHeight);
+    EXPECT_TRUE(warns.rgb == plain.rgb);
+}
+
 // A warning lets nothing else through: a header that warns and then ends
 // before any scan gives no pixels, and a progressive picture with bytes
 // before its frame header is still held to the pixel budget.

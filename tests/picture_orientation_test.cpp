@@ -281,6 +281,27 @@ TEST_F(OrientedFilesTest, EachOrientationComesOutUpright) {
     }
 }
 
+// The fuzz corpus's oriented pictures (8x4 quadrants, the tag written by
+// exiftool, little-endian in the first), which the old path showed as
+// stored.
+TEST(OrientedCorpusTest, ComesOutUpright) {
+    const struct {
+        const char* name;
+        int orientation;
+    } cases[] = {
+        {"oriented3-jpg", 3}, {"oriented5-png", 5}, {"oriented6-jpg", 6}, {"oriented8-webp", 8}};
+    for (const auto& c : cases) {
+        const ScratchDir folder;
+        run(std::string("tail -c +2 ") + KELTO_SOURCE_DIR + "/fuzz/corpus/picture/" + c.name +
+            " > picture");
+        const PictureResult result =
+            pictureFromBytes(folder.read("picture"), {8192, int64_t{64} << 20});
+        const auto* image = std::get_if<TextureImage>(&result);
+        ASSERT_NE(image, nullptr) << c.name << ": " << std::get<std::string>(result);
+        EXPECT_EQ(cornersOf(*image), uprightCorners[c.orientation - 1].corners) << c.name;
+    }
+}
+
 // Orientation 1 changes nothing: the same pixels as the file without a tag.
 TEST_F(OrientedFilesTest, TheUprightTagChangesNoPixel) {
     for (const char* kind : kinds) {

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -116,12 +117,26 @@ std::vector<std::pair<std::string, std::string>> samplePictures() {
     return pictures;
 }
 
+// Pictures that show differently from the old path on purpose, and why;
+// each is compared with an independent reference in the test named.
+const std::map<std::string, std::string> changedOnPurpose = {
+    {"cmyk-jpg",
+     "CMYK in its true colours, where SDL_image showed its yellow, magenta and cyan as red, "
+     "green and blue: libjpeg's own conversion in picture_jpeg_test"},
+    {"jpeg-extraneous-bytes-before-marker",
+     "loads though libjpeg warns of bytes before a marker, which SDL_image refused: the same "
+     "file without them in picture_jpeg_test"},
+    {"oriented3-jpg", "turned upright: the corners seen in picture_orientation_test"},
+    {"oriented5-png", "turned upright: the corners seen in picture_orientation_test"},
+    {"oriented6-jpg", "turned upright: the corners seen in picture_orientation_test"},
+};
+
 TEST(LoadPictureTest, WithinTheLargestSideGivesWhatTheOldPathUploaded) {
     int compared = 0;
     for (const auto& [name, bytes] : samplePictures()) {
         const PictureResult result = pictureFromBytes(bytes, noReduction);
         const auto* image = std::get_if<TextureImage>(&result);
-        if (image == nullptr || !oldPathMayRead(name, bytes)) {
+        if (image == nullptr || !oldPathMayRead(name, bytes) || changedOnPurpose.contains(name)) {
             continue;
         }
         const TextureImage old = oldUpload(bytes);
