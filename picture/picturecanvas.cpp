@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pictureorientation.h"
+
 namespace {
 
 int powerOfTwoAtLeast(int n) {
@@ -64,10 +66,25 @@ TextureImage blackTextureImage(PictureSize file, PictureSize used) {
     return image;
 }
 
-TextureImageBuilder::TextureImageBuilder(PictureSize file, PictureSize decoded, PictureSize used)
-    : decoded(decoded), used(used), image(blackTextureImage(file, used)) {
-    if (decoded.width == used.width && decoded.height == used.height) {
+TextureImageBuilder::TextureImageBuilder(PictureSize file, PictureSize decoded, PictureSize used,
+                                         int orientation)
+    : decoded(decoded),
+      used(used),
+      image(blackUprightImage(file, used, orientation)),
+      placement(uprightPlacement(used, orientation, image.width)) {
+    // Pixels that come at the size shown are copied straight into place,
+    // unless they turn onto columns: those go through the sums (of one
+    // pixel each) to be written a band at a time.
+    const bool transposed = placement.perColumn != 3 && placement.perColumn != -3;
+    if (decoded.width == used.width && decoded.height == used.height && !transposed) {
         return;
+    }
+    if (transposed) {
+        const int bandCount = (used.height + bandRows - 1) / bandRows;
+        bands.resize(static_cast<size_t>(bandCount));
+        for (int band = 0; band < bandCount; ++band) {
+            bandRowsToCome.push_back(std::min(bandRows, used.height - band * bandRows));
+        }
     }
     usedColumnOf.resize(static_cast<size_t>(decoded.width));
     for (int x = 0; x < decoded.width; ++x) {
@@ -105,15 +122,15 @@ void TextureImageBuilder::add(int y, const uint8_t* rgb, Columns columns, bool w
         return;
     }
     if (usedColumnOf.empty()) {
-        uint8_t* out = image.rgb.data() + static_cast<size_t>(y) * image.width * 3;
-        if (columns.step == 1 && columns.first < end) {
+        uint8_t* out = image.rgb.data() + placement.at(0, y);
+        if (columns.step == 1 && placement.perColumn == 3 && columns.first < end) {
             std::memcpy(out + static_cast<size_t>(columns.first) * 3,
                         rgb + static_cast<size_t>(columns.first) * 3,
                         static_cast<size_t>(end - columns.first) * 3);
             return;
         }
         for (int x = columns.first; x < end; x += columns.step) {
-            std::memcpy(out + static_cast<size_t>(x) * 3, rgb + static_cast<size_t>(x) * 3, 3);
+            std::memcpy(out + x * placement.perColumn, rgb + static_cast<size_t>(x) * 3, 3);
         }
         return;
     }
@@ -200,8 +217,9 @@ void TextureImageBuilder::writeUsedRow(int usedRow) {
     const uint64_t rows =
         static_cast<uint64_t>(firstPlaceOf(usedRow + 1, decoded.height, used.height) -
                               firstPlaceOf(usedRow, decoded.height, used.height));
-    uint8_t* out = image.rgb.data() + static_cast<size_t>(usedRow) * image.width * 3;
-    for (int column = 0; column < used.width; ++column) {
+    uint8_t* out = usedRowOut(usedRow);
+    const ptrdiff_t step = bands.empty() ? placement.perColumn : ptrdiff_t{bandRows} * 3;
+    for (int column = 0; column < used.width; ++column, out += step) {
         const uint64_t columns =
             static_cast<uint64_t>(columnStart[static_cast<size_t>(column) + 1] -
                                   columnStart[static_cast<size_t>(column)]);
@@ -209,15 +227,56 @@ void TextureImageBuilder::writeUsedRow(int usedRow) {
         const double reciprocal = 1.0 / static_cast<double>(count);
         for (int channel = 0; channel < 3; ++channel) {
             const size_t at = static_cast<size_t>(column) * 3 + static_cast<size_t>(channel);
-            out[at] = roundedMean(rowSums[at], count, reciprocal);
+            out[channel] = roundedMean(rowSums[at], count, reciprocal);
         }
     }
     std::vector<uint64_t>().swap(rowSums);
+    if (!bands.empty() && --bandRowsToCome[static_cast<size_t>(usedRow / bandRows)] == 0) {
+        writeBand(usedRow / bandRows);
+    }
+}
+
+uint8_t* TextureImageBuilder::usedRowOut(int usedRow) {
+    if (bands.empty()) {
+        return image.rgb.data() + placement.at(0, usedRow);
+    }
+    const int band = usedRow / bandRows;
+    std::vector<uint8_t>& pixels = bands[static_cast<size_t>(band)];
+    if (pixels.empty()) {
+        // Black for rows that never come.
+        pixels.assign(static_cast<size_t>(bandRows) * used.width * 3, 0);
+    }
+    // A band holds its pixels column by column, each column's in the order
+    // they lie in the image.
+    const int rows = std::min(bandRows, used.height - band * bandRows);
+    const int inBand = usedRow - band * bandRows;
+    const int slot = placement.perRow < 0 ? rows - 1 - inBand : inBand;
+    return pixels.data() + static_cast<size_t>(slot) * 3;
+}
+
+void TextureImageBuilder::writeBand(int band) {
+    std::vector<uint8_t>& pixels = bands[static_cast<size_t>(band)];
+    if (pixels.empty()) {
+        return;
+    }
+    const int firstRow = band * bandRows;
+    const int rows = std::min(bandRows, used.height - firstRow);
+    // Where the column's pixel that lies first in the image goes.
+    const int firstInImage = placement.perRow < 0 ? firstRow + rows - 1 : firstRow;
+    for (int column = 0; column < used.width; ++column) {
+        std::memcpy(image.rgb.data() + placement.at(column, firstInImage),
+                    pixels.data() + static_cast<size_t>(column) * bandRows * 3,
+                    static_cast<size_t>(rows) * 3);
+    }
+    std::vector<uint8_t>().swap(pixels);
 }
 
 TextureImage TextureImageBuilder::finish() {
     for (int row = 0; row < static_cast<int>(sums.size()); ++row) {
         writeUsedRow(row);
+    }
+    for (int band = 0; band < static_cast<int>(bands.size()); ++band) {
+        writeBand(band);
     }
     return std::move(image);
 }

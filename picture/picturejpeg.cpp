@@ -130,15 +130,16 @@ void cmykToRgb(const uint8_t* cmyk, uint8_t* rgb, int width) {
     }
 }
 
-// A picture decoded whole, then reduced to the size shown.
+// A picture decoded whole, then reduced to the size shown and placed
+// upright.
 TextureImage decodeAndReduce(const Source& source, PictureSize file, PictureSize decoded,
-                             PictureSize used, bool cmyk) {
+                             PictureSize used, bool cmyk, int orientation) {
     const int pixelBytes = cmyk ? 4 : 3;
     // Left unset: the decoder writes every row, even of a picture cut short.
     const std::unique_ptr<uint8_t[]> pixels = std::make_unique_for_overwrite<uint8_t[]>(
         static_cast<size_t>(decoded.width) * decoded.height * pixelBytes);
     decompress(source, pixels.get(), decoded, 0, cmyk ? TJPF_CMYK : TJPF_RGB);
-    TextureImageBuilder builder(file, decoded, used);
+    TextureImageBuilder builder(file, decoded, used, orientation);
     std::vector<uint8_t> row(static_cast<size_t>(decoded.width) * 3);
     for (int y = 0; y < decoded.height; ++y) {
         const uint8_t* from = pixels.get() + static_cast<size_t>(y) * decoded.width * pixelBytes;
@@ -152,9 +153,10 @@ TextureImage decodeAndReduce(const Source& source, PictureSize file, PictureSize
     return builder.finish();
 }
 
-// The picture as stored, reduced to the size shown.
-TextureImage decodeStored(const Source& source, PictureSize file, bool cmyk,
-                          const PictureLimits& limits) {
+// The picture reduced to the size shown, upright.
+TextureImage decodeUpright(const Source& source, PictureSize file, bool cmyk, int orientation,
+                           const PictureLimits& limits) {
+    // Reduced as stored: the fitted size is the same either way up.
     const PictureSize used = fittedSize(file, limits.largestSide);
     const tjscalingfactor scale = coveringScale(file, used);
     const PictureSize decoded{TJSCALED(file.width, scale), TJSCALED(file.height, scale)};
@@ -163,10 +165,10 @@ TextureImage decodeStored(const Source& source, PictureSize file, bool cmyk,
                              " exceeds the pixel budget (" + std::to_string(limits.pixelBudget) +
                              " pixels) decoded at 1/" + std::to_string(scale.denom));
     }
-    if (!cmyk && decoded.width == used.width && decoded.height == used.height) {
+    if (!cmyk && orientation == 1 && decoded.width == used.width && decoded.height == used.height) {
         return decodeInPlace(source, file, decoded);
     }
-    return decodeAndReduce(source, file, decoded, used, cmyk);
+    return decodeAndReduce(source, file, decoded, used, cmyk, orientation);
 }
 
 }  // namespace
@@ -198,9 +200,7 @@ TextureImage decodeJpeg(std::string_view bytes, const PictureLimits& limits) {
     if (facts.progressive) {
         refuseAboveBudget(limits.pixelBudget, "progressive JPEG picture", file.width, file.height);
     }
-    // Reduced as stored, then turned: the reduction fits the upright size
-    // all the same, and the turn goes over the fewest pixels.
     const bool cmyk = colourSpace == TJCS_CMYK || colourSpace == TJCS_YCCK;
     const Source source{decompressor.get(), data, size};
-    return turnUpright(decodeStored(source, file, cmyk, limits), exifOrientation(facts.exif));
+    return decodeUpright(source, file, cmyk, exifOrientation(facts.exif), limits);
 }

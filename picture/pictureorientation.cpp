@@ -5,8 +5,6 @@
 #include <cstring>
 #include <utility>
 
-#include "picturecanvas.h"
-
 namespace {
 
 const std::string_view exifHeader("Exif\0\0", 6);
@@ -59,12 +57,16 @@ struct Turn {
     bool rowsBackwards;
 };
 
-// By orientation value; entry 0 is unused.
+// By orientation value; entry 0 stands for every value outside 1 to 8.
 const Turn turns[9] = {
     {false, false, false}, {false, false, false}, {false, true, false},
     {false, true, true},   {false, false, true},  {true, false, false},
     {true, false, true},   {true, true, true},    {true, true, false},
 };
+
+Turn turnOf(int orientation) {
+    return turns[orientation >= 1 && orientation <= 8 ? orientation : 0];
+}
 
 }  // namespace
 
@@ -96,33 +98,42 @@ int exifOrientation(std::string_view exif) {
     return 1;
 }
 
+TextureImage blackUprightImage(PictureSize file, PictureSize used, int orientation) {
+    if (turnOf(orientation).transposed) {
+        std::swap(file.width, file.height);
+        std::swap(used.width, used.height);
+    }
+    return blackTextureImage(file, used);
+}
+
+PixelPlacement uprightPlacement(PictureSize used, int orientation, int imageWidth) {
+    const Turn turn = turnOf(orientation);
+    const ptrdiff_t pixel = 3;
+    const ptrdiff_t line = ptrdiff_t{imageWidth} * 3;
+    // A stored column runs down an upright column, or, transposed, along
+    // an upright row; backwards, it starts at the far end.
+    const ptrdiff_t columnStride = turn.transposed ? line : pixel;
+    const ptrdiff_t rowStride = turn.transposed ? pixel : line;
+    PixelPlacement placement;
+    placement.perColumn = turn.columnsBackwards ? -columnStride : columnStride;
+    placement.perRow = turn.rowsBackwards ? -rowStride : rowStride;
+    placement.origin = (turn.columnsBackwards ? (used.width - 1) * columnStride : 0) +
+                       (turn.rowsBackwards ? (used.height - 1) * rowStride : 0);
+    return placement;
+}
+
 TextureImage turnUpright(TextureImage image, int orientation) {
     if (orientation <= 1 || orientation > 8) {
         return image;
     }
-    const Turn turn = turns[orientation];
-    PictureSize file{image.fileWidth, image.fileHeight};
-    PictureSize used{image.usedWidth, image.usedHeight};
-    const ptrdiff_t pitch = static_cast<ptrdiff_t>(image.width) * 3;
-    // The stored pixel seen at the upright top-left corner, and how far on
-    // in the stored image one step along an upright row or column goes.
-    const ptrdiff_t columnStep = turn.columnsBackwards ? -3 : 3;
-    const ptrdiff_t rowStep = turn.rowsBackwards ? -pitch : pitch;
-    const uint8_t* corner = image.rgb.data() +
-                            (turn.columnsBackwards ? (used.width - 1) * ptrdiff_t{3} : 0) +
-                            (turn.rowsBackwards ? (used.height - 1) * pitch : 0);
-    ptrdiff_t alongRow = columnStep;
-    ptrdiff_t alongColumn = rowStep;
-    if (turn.transposed) {
-        std::swap(file.width, file.height);
-        std::swap(used.width, used.height);
-        std::swap(alongRow, alongColumn);
-    }
-    TextureImage upright = blackTextureImage(file, used);
-    for (int y = 0; y < used.height; ++y) {
-        const uint8_t* from = corner + y * alongColumn;
-        uint8_t* to = upright.rgb.data() + static_cast<size_t>(y) * upright.width * 3;
-        for (int x = 0; x < used.width; ++x, from += alongRow, to += 3) {
+    const PictureSize used{image.usedWidth, image.usedHeight};
+    TextureImage upright =
+        blackUprightImage({image.fileWidth, image.fileHeight}, used, orientation);
+    const PixelPlacement placement = uprightPlacement(used, orientation, upright.width);
+    for (int row = 0; row < used.height; ++row) {
+        const uint8_t* from = image.rgb.data() + static_cast<size_t>(row) * image.width * 3;
+        uint8_t* to = upright.rgb.data() + placement.at(0, row);
+        for (int column = 0; column < used.width; ++column, from += 3, to += placement.perColumn) {
             std::memcpy(to, from, 3);
         }
     }

@@ -9,12 +9,14 @@
 // 8 to be turned a quarter anticlockwise. 5 to 8 swap the sides.
 //
 // Since fittedSize treats both sides alike, a decoder may reduce a picture
-// as stored and turn the result: the upright size is then the fitted one.
+// as stored and place the reduced pixels upright: the upright size is then
+// the fitted one.
 // Any thread may call these.
 #pragma once
 
 #include <string_view>
 
+#include "picturecanvas.h"
 #include "picturevalues.h"
 
 // The orientation tag of the first image directory of a TIFF-structured
@@ -23,6 +25,14 @@
 // over). 1 when the block is damaged, holds no such tag, or its value is
 // not a single short from 1 to 8. Reads only within the block.
 int exifOrientation(std::string_view exif);
+
+// The power-of-two image, all black, of a picture of size `file` shown at
+// `used` (both as stored), with the sides and sizes seen upright.
+TextureImage blackUprightImage(PictureSize file, PictureSize used, int orientation);
+
+// Where the pixels of a picture shown at `used` (as stored) land in its
+// upright image, whose width is imageWidth.
+PixelPlacement uprightPlacement(PictureSize used, int orientation, int imageWidth);
 
 // The image with its used part turned or mirrored upright, in a
 // power-of-two image of the upright sides; for 5 to 8 the used and file

@@ -196,7 +196,9 @@ TextureImage decodePng(std::string_view bytes, int largestShownSide) {
     check(spng_decoded_image_size(context.get(), SPNG_FMT_PNG, &imageBytes));
     std::vector<uint8_t> stored(imageBytes / header.height);
     std::vector<uint8_t> row(static_cast<size_t>(file.width) * 3);
-    TextureImageBuilder builder(file, file, fittedSize(file, largestShownSide));
+    // Reduced as stored and placed upright: the fitted size is the same
+    // either way up.
+    TextureImageBuilder builder(file, file, fittedSize(file, largestShownSide), orientation);
     int status = 0;
     do {
         spng_row_info info{};
@@ -214,7 +216,5 @@ TextureImage decodePng(std::string_view bytes, int largestShownSide) {
         passColumns(header, info.pass, first, step);
         builder.addPixels(static_cast<int>(info.row_num), row.data(), first, step);
     } while (status != SPNG_EOI);
-    // Reduced as stored, then turned: the reduction fits the upright size
-    // all the same.
-    return turnUpright(builder.finish(), orientation);
+    return builder.finish();
 }

@@ -66,8 +66,10 @@ int orientationOf(const WebPDemuxer* demuxer) {
     return orientation;
 }
 
-// The first frame on its canvas, reduced to the size shown.
-TextureImage decodeCanvas(const WebPDemuxer* demuxer, const PictureLimits& limits) {
+// The first frame on its canvas, reduced to the size shown as stored (the
+// fitted size is the same either way up) and placed upright.
+TextureImage decodeCanvas(const WebPDemuxer* demuxer, int orientation,
+                          const PictureLimits& limits) {
     const PictureSize canvas{static_cast<int>(WebPDemuxGetI(demuxer, WEBP_FF_CANVAS_WIDTH)),
                              static_cast<int>(WebPDemuxGetI(demuxer, WEBP_FF_CANVAS_HEIGHT))};
     refuseAboveLargest("WebP picture", canvas.width, canvas.height);
@@ -102,7 +104,7 @@ TextureImage decodeCanvas(const WebPDemuxer* demuxer, const PictureLimits& limit
             config.options.scaled_height = used.height;
         }
         const DecodedFrame decoded(frame.fragment, config);
-        TextureImageBuilder builder(canvas, used, used);
+        TextureImageBuilder builder(canvas, used, used, orientation);
         for (int y = 0; y < used.height; ++y) {
             builder.addRow(y, decoded.row(y));
         }
@@ -111,7 +113,7 @@ TextureImage decodeCanvas(const WebPDemuxer* demuxer, const PictureLimits& limit
     refuseAboveBudget(limits.pixelBudget, lossy ? "WebP frame" : "lossless WebP picture",
                       frame.width, frame.height);
     const DecodedFrame decoded(frame.fragment, config);
-    TextureImageBuilder builder(canvas, canvas, used);
+    TextureImageBuilder builder(canvas, canvas, used, orientation);
     std::vector<uint8_t> row(static_cast<size_t>(canvas.width) * 3, 0);
     builder.addBlackRows(0, frame.y_offset);
     for (int y = 0; y < frame.height; ++y) {
@@ -132,7 +134,5 @@ TextureImage decodeWebp(std::string_view bytes, const PictureLimits& limits) {
     if (!demuxer) {
         throw PictureRefused("WebP: damaged file");
     }
-    // Reduced as stored, then turned: the reduction fits the upright size
-    // all the same.
-    return turnUpright(decodeCanvas(demuxer.get(), limits), orientationOf(demuxer.get()));
+    return decodeCanvas(demuxer.get(), orientationOf(demuxer.get()), limits);
 }

@@ -160,6 +160,49 @@ TEST(TurnUprightTest, TurnsAndMirrorsTheUsedPart) {
     }
 }
 
+// The builder, given an orientation, places each reduced pixel where the
+// turn of its upright-as-stored result puts it: with a reduction and
+// without, rows in any order, one row that never comes, and more used rows
+// than one band holds.
+TEST(TurnUprightTest, TheBuilderPlacesPixelsAsTheTurnDoes) {
+    const struct {
+        PictureSize decoded, used;
+    } sizes[] = {{{150, 140}, {100, 70}}, {{90, 70}, {90, 70}}};
+    for (const auto& size : sizes) {
+        std::vector<uint8_t> pixels(static_cast<size_t>(size.decoded.width) * size.decoded.height *
+                                    3);
+        uint32_t seed = 7;
+        for (uint8_t& value : pixels) {
+            seed = seed * 1103515245 + 12345;
+            value = static_cast<uint8_t>(seed >> 24);
+        }
+        const auto build = [&](int orientation) {
+            TextureImageBuilder builder({300, 280}, size.decoded, size.used, orientation);
+            // Odd rows upwards, then even rows downwards; row 10 never comes.
+            for (int y = size.decoded.height - 1; y >= 0; y -= 2) {
+                builder.addRow(y, &pixels[static_cast<size_t>(y) * size.decoded.width * 3]);
+            }
+            for (int y = 0; y < size.decoded.height; y += 2) {
+                if (y != 10) {
+                    builder.addRow(y, &pixels[static_cast<size_t>(y) * size.decoded.width * 3]);
+                }
+            }
+            return builder.finish();
+        };
+        const TextureImage stored = build(1);
+        for (int orientation = 2; orientation <= 8; ++orientation) {
+            const TextureImage placed = build(orientation);
+            const TextureImage turned = turnUpright(stored, orientation);
+            EXPECT_EQ(placed.usedWidth, turned.usedWidth) << orientation;
+            EXPECT_EQ(placed.usedHeight, turned.usedHeight) << orientation;
+            EXPECT_EQ(placed.fileWidth, turned.fileWidth) << orientation;
+            EXPECT_TRUE(placed.rgb == turned.rgb)
+                << "orientation " << orientation << ", " << size.decoded.width << "x"
+                << size.decoded.height;
+        }
+    }
+}
+
 void run(const std::string& command) {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
