@@ -11,11 +11,14 @@
 #include <system_error>
 
 #include "picturegif.h"
+#include "pictureicon.h"
 #include "picturejpeg.h"
 #include "picturepng.h"
+#include "picturepnm.h"
 #include "pictureprobe.h"
 #include "picturerefusal.h"
 #include "picturesdl.h"
+#include "picturetga.h"
 #include "picturewebp.h"
 
 namespace {
@@ -85,6 +88,14 @@ TextureImage decode(std::string_view bytes, const PictureLimits& limits) {
             return decodeGif(bytes, limits.largestSide);
         case PictureKind::webp:
             return decodeWebp(bytes, limits);
+        case PictureKind::ico:
+        case PictureKind::cur:
+            return decodeIcon(bytes, kindName(header.kind), limits.largestSide);
+        case PictureKind::pnm:
+            return decodePnm(bytes, limits.largestSide);
+        case PictureKind::tga:
+            refuseTgaCutShort(bytes);
+            return decodeWhole(bytes, header, limits);
         case PictureKind::unknown:
             throw PictureRefused("not a picture of a known kind");
         default:

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "pictureicon.h"
+
 namespace {
 
 using namespace std::string_view_literals;
@@ -123,29 +125,6 @@ PictureHeader pnmHeader(std::string_view bytes) {
     return sized(PictureKind::pnm, sides[0], sides[1]);
 }
 
-// The largest of the pictures an icon file holds, as their own bitmap
-// headers give them (the directory's one-byte sizes may disagree).
-PictureHeader iconHeader(std::string_view bytes, PictureKind kind) {
-    const int64_t count = littleEndian(bytes, 4, 2);
-    PictureHeader header{kind, false, 0, 0};
-    for (int64_t i = 0; i < count; ++i) {
-        const int64_t offset = littleEndian(bytes, static_cast<size_t>(6 + 16 * i + 12), 4);
-        if (offset < 0 || littleEndian(bytes, static_cast<size_t>(offset), 4) != 40) {
-            continue;
-        }
-        const int64_t width = littleEndian(bytes, static_cast<size_t>(offset + 4), 4);
-        const int64_t height = littleEndian(bytes, static_cast<size_t>(offset + 8), 4);
-        const auto side = [](int64_t value) {
-            return std::abs(
-                static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(value))));
-        };
-        header.sized = true;
-        header.width = std::max(header.width, side(width));
-        header.height = std::max(header.height, side(height));
-    }
-    return header;
-}
-
 // TGA has no signature: a header whose fields all hold values the format
 // allows is taken for one.
 PictureHeader tgaHeader(std::string_view bytes) {
@@ -213,11 +192,11 @@ PictureHeader probePicture(std::string_view bytes) {
     if (startsWith(bytes, "gimp xcf ")) {
         return {PictureKind::xcf};
     }
-    if (startsWith(bytes, "\0\0\1\0"sv)) {
-        return iconHeader(bytes, PictureKind::ico);
+    if (isIconFile(bytes, IconType::icon)) {
+        return {PictureKind::ico};
     }
-    if (startsWith(bytes, "\0\0\2\0"sv)) {
-        return iconHeader(bytes, PictureKind::cur);
+    if (isIconFile(bytes, IconType::cursor)) {
+        return {PictureKind::cur};
     }
     return tgaHeader(bytes);
 }
