@@ -116,12 +116,72 @@ std::vector<std::pair<std::string, std::string>> samplePictures() {
     return pictures;
 }
 
+// Pictures of the corpus that show otherwise than the old path showed them,
+// each with why, and a pixel that shows the colour the file was made with.
+const struct ShownOtherwise {
+    const char* name;
+    const char* why;
+    int x, y;
+    uint8_t rgb[3];
+} shownOtherwise[] = {
+    {"ico-largest-last",
+     "an icon shows its largest picture (12 x 12 lime), not its first",
+     11,
+     11,
+     {0, 255, 0}},
+    {"ico-24-bits", "SDL_image reads no 24-bit icon picture", 0, 0, {200, 100, 50}},
+    {"ico-png", "SDL_image reads no PNG-compressed icon picture", 7, 3, {0, 0, 255}},
+    {"ico-palette-index0-red",
+     "palette index 0 (red) of an icon's picture is black, as in every paletted picture: "
+     "SDL_image expanded the palette",
+     0,
+     0,
+     {0, 0, 0}},
+    {"ico-palette-1-bit",
+     "palette index 0 (white) of an icon's picture is black, as above",
+     1,
+     0,
+     {0, 0, 0}},
+    {"pgm-16-bits",
+     "SDL_image reads no PNM of 16-bit samples; the high byte shows",
+     0,
+     0,
+     {0x12, 0x12, 0x12}},
+    {"ppm-16-bits",
+     "SDL_image reads no PNM of 16-bit samples; the high byte shows",
+     0,
+     0,
+     {200, 100, 50}},
+    {"pgm-plain-10-bits",
+     "SDL_image reads no PNM of samples above 255; 1023 of 1023 is white",
+     0,
+     0,
+     {255, 255, 255}},
+};
+
+const ShownOtherwise* shownOtherwiseAs(const std::string& name) {
+    for (const ShownOtherwise& picture : shownOtherwise) {
+        if (name == picture.name) {
+            return &picture;
+        }
+    }
+    return nullptr;
+}
+
 TEST(LoadPictureTest, WithinTheLargestSideGivesWhatTheOldPathUploaded) {
     int compared = 0;
+    int otherwise = 0;
     for (const auto& [name, bytes] : samplePictures()) {
         const PictureResult result = pictureFromBytes(bytes, noReduction);
         const auto* image = std::get_if<TextureImage>(&result);
         if (image == nullptr || !oldPathMayRead(name, bytes)) {
+            continue;
+        }
+        if (const ShownOtherwise* changed = shownOtherwiseAs(name)) {
+            const uint8_t* pixel =
+                &image->rgb[(static_cast<size_t>(changed->y) * image->width + changed->x) * 3];
+            EXPECT_EQ(std::memcmp(pixel, changed->rgb, 3), 0) << name << ": " << changed->why;
+            ++otherwise;
             continue;
         }
         const TextureImage old = oldUpload(bytes);
@@ -135,6 +195,8 @@ TEST(LoadPictureTest, WithinTheLargestSideGivesWhatTheOldPathUploaded) {
         ++compared;
     }
     EXPECT_GE(compared, 10);
+    EXPECT_EQ(otherwise, static_cast<int>(std::size(shownOtherwise)))
+        << "a picture named as shown otherwise is missing or refused";
 }
 
 TEST(LargestTextureSideTest, CoversTheWindowWithinWhatGlAllows) {
