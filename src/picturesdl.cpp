@@ -117,14 +117,8 @@ Reader readerOf(PictureKind kind) {
             return IMG_LoadBMP_RW;
         case PictureKind::tiff:
             return IMG_LoadTIF_RW;
-        case PictureKind::pnm:
-            return IMG_LoadPNM_RW;
         case PictureKind::tga:
             return IMG_LoadTGA_RW;
-        case PictureKind::ico:
-            return IMG_LoadICO_RW;
-        case PictureKind::cur:
-            return IMG_LoadCUR_RW;
         default:
             return nullptr;
     }
