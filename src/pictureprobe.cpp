@@ -1,6 +1,5 @@
 #include "pictureprobe.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <string>
@@ -97,34 +96,6 @@ PictureHeader tiffHeader(std::string_view bytes) {
     return sized(PictureKind::tiff, width, height);
 }
 
-// "P<n>", then the width and the height in decimal, with comments from '#'
-// to the line end between them.
-PictureHeader pnmHeader(std::string_view bytes) {
-    size_t at = 2;
-    int64_t sides[2] = {-1, -1};
-    for (int64_t& side : sides) {
-        while (at < bytes.size() &&
-               (std::isspace(static_cast<uint8_t>(bytes[at])) || bytes[at] == '#')) {
-            if (bytes[at] == '#') {
-                while (at < bytes.size() && bytes[at] != '\n' && bytes[at] != '\r') {
-                    ++at;
-                }
-            } else {
-                ++at;
-            }
-        }
-        if (at >= bytes.size() || !std::isdigit(static_cast<uint8_t>(bytes[at]))) {
-            return sized(PictureKind::pnm, -1, -1);
-        }
-        side = 0;
-        // Any number past 2^31 is too large alike.
-        while (at < bytes.size() && std::isdigit(static_cast<uint8_t>(bytes[at]))) {
-            side = std::min(side * 10 + (bytes[at++] - '0'), int64_t{1} << 31);
-        }
-    }
-    return sized(PictureKind::pnm, sides[0], sides[1]);
-}
-
 // TGA has no signature: a header whose fields all hold values the format
 // allows is taken for one.
 PictureHeader tgaHeader(std::string_view bytes) {
@@ -178,7 +149,7 @@ PictureHeader probePicture(std::string_view bytes) {
         return tiffHeader(bytes);
     }
     if (isPnm(bytes)) {
-        return pnmHeader(bytes);
+        return {PictureKind::pnm};
     }
     if (isPcx(bytes)) {
         return {PictureKind::pcx};

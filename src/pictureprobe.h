@@ -5,8 +5,9 @@
 // The kind comes from the file's signature, whatever the file is called;
 // TGA, which has none, from a header whose every field holds a value the
 // format allows, when no signature matched. The size is that of the header,
-// which may lie: it only decides whether a picture is decoded at all. For an
-// icon file (ICO, CUR) it is the largest of its pictures' own headers.
+// which may lie: it only decides whether a picture is decoded at all. An
+// icon file (ICO, CUR) is one only when its directory is consistent; bytes
+// that start as one but are not may still make a TGA.
 #pragma once
 
 #include <cstdint>
