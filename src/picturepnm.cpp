@@ -46,6 +46,7 @@ public:
     }
 
     bool atEnd() const { return at >= bytes.size(); }
+    size_t remaining() const { return bytes.size() - std::min(at, bytes.size()); }
     // The raw pixels start after the single whitespace byte that ends the
     // header.
     std::string_view rawPixels() const { return bytes.substr(std::min(at + 1, bytes.size())); }
@@ -124,10 +125,17 @@ class SampleSource {
 public:
     SampleSource(PnmReader& reader, const PnmHeader& header)
         : reader(reader), header(header), raw(reader.rawPixels()) {
+        const uint64_t samples = static_cast<uint64_t>(header.width) * header.channels();
         if (header.plain()) {
+            // Each sample takes a character at least, and numbers a space
+            // between them: a file too short for that is refused before
+            // anything the size of the picture is made.
+            const uint64_t leastBytes = samples * header.height * (header.bitmap() ? 1 : 2) - 1;
+            if (leastBytes > reader.remaining()) {
+                refuse("cut short");
+            }
             return;
         }
-        const uint64_t samples = static_cast<uint64_t>(header.width) * header.channels();
         rowBytes = header.bitmap()        ? (samples + 7) / 8
                    : header.maxval <= 255 ? samples
                                           : samples * 2;

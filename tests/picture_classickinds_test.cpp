@@ -355,6 +355,8 @@ TEST(PnmTest, RefusesDamagedFilesWithTheReason) {
         {"raw pixels cut short", std::string("P5 2 2 65535\n\x12\x34\xff\xee\x00", 18),
          "PNM picture cut short"},
         {"plain pixels cut short", "P3 1 1 255 1 2", "PNM picture cut short"},
+        {"plain pixels far fewer than claimed", "P2 888888888 1 255 1 2 3",
+         "PNM picture cut short"},
         {"a plain sample not a number", "P2 2 1 255 1 x",
          "PNM picture with a sample that is not a number"},
         {"maxval above 16 bits", "P2 1 1 65536 1",
