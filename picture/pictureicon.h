@@ -20,7 +20,7 @@
 
 #include <string_view>
 
-#include "picture.h"
+#include "picturevalues.h"
 
 enum class IconType { icon = 1, cursor = 2 };
 

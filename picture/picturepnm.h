@@ -20,6 +20,6 @@
 
 #include <string_view>
 
-#include "picture.h"
+#include "picturevalues.h"
 
 TextureImage decodePnm(std::string_view bytes, int largestSide);

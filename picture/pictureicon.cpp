@@ -8,7 +8,7 @@
 
 #include "picturecanvas.h"
 #include "picturepng.h"
-#include "picturerefusal.h"
+#include "picturevalues.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "picturerefusal.h"
+#include "picturevalues.h"
 
 namespace {
 
