@@ -46,16 +46,18 @@ std::vector<std::string_view> entriesOf(std::string_view bytes) {
         return {};
     }
     const uint32_t type = word(bytes, 2);
+    const bool icon = type == static_cast<uint32_t>(IconType::icon);
     const size_t count = word(bytes, 4);
     const size_t directoryEnd = directorySize + entrySize * count;
-    if ((type != 1 && type != 2) || count < 1 || directoryEnd > bytes.size()) {
+    if ((!icon && type != static_cast<uint32_t>(IconType::cursor)) || count < 1 ||
+        directoryEnd > bytes.size()) {
         return {};
     }
     std::vector<std::string_view> entries;
     for (size_t entry = directorySize; entry < directoryEnd; entry += entrySize) {
         // A cursor keeps its hot spot where an icon has planes and bit count.
         const bool iconFields =
-            type != 1 || (word(bytes, entry + 4) <= 1 && isIconBitCount(word(bytes, entry + 6)));
+            !icon || (word(bytes, entry + 4) <= 1 && isIconBitCount(word(bytes, entry + 6)));
         const uint64_t size = doubleWord(bytes, entry + 8);
         const uint64_t offset = doubleWord(bytes, entry + 12);
         if (bytes[entry + 3] != 0 || !iconFields || size < 1 || offset < directoryEnd ||
