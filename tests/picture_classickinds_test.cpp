@@ -346,6 +346,19 @@ TEST(PnmTest, ScalesSamplesToEightBits) {
     }
 }
 
+// A PNM over the largest side is reduced as it is read: each shown pixel is
+// the mean of its block.
+TEST(PnmTest, ReducesALargePicture) {
+    const std::string pgm("P5 4 2 255\n\x00\x64\xc8\xc8\x64\x00\xc8\xff", 19);
+    const PictureResult result = pictureFromBytes(pgm, {2, 1 << 20});
+    const TextureImage* image = imageOf(result, "4 x 2");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->usedWidth, 2);
+    EXPECT_EQ(image->usedHeight, 1);
+    EXPECT_EQ(pixelAt(*image, 0, 0), (Rgb{50, 50, 50}));
+    EXPECT_EQ(pixelAt(*image, 1, 0), (Rgb{214, 214, 214}));
+}
+
 TEST(PnmTest, RefusesDamagedFilesWithTheReason) {
     const struct {
         const char* name;
