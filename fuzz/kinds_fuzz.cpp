@@ -44,19 +44,20 @@ struct Kind {
     bool loads;
 };
 
-// The kinds whose readers stood up to fuzzing load. The others stay out of
-// the program, each for a finding kept in fuzz/corpus/kinds/: PCX's reader
-// reads past its row buffer, XPM's crashes on an undefined pixel, LBM's and
-// XCF's loop for ever.
+// The kinds whose readers stood up to fuzzing load. PNM, ICO and CUR
+// pictures go to readers of the picture library's own instead. The others
+// stay out of the program, each for a finding kept in fuzz/corpus/kinds/:
+// PCX's reader reads past its row buffer, XPM's crashes on an undefined
+// pixel, LBM's and XCF's loop for ever.
 const std::array<Kind, 9> kinds = {{
-    {"pnm", IMG_LoadPNM_RW, true},
+    {"pnm", IMG_LoadPNM_RW, false},
     {"pcx", IMG_LoadPCX_RW, false},
     {"tga", IMG_LoadTGA_RW, true},
     {"xpm", IMG_LoadXPM_RW, false},
     {"lbm", IMG_LoadLBM_RW, false},
     {"xcf", IMG_LoadXCF_RW, false},
-    {"ico", IMG_LoadICO_RW, true},
-    {"cur", IMG_LoadCUR_RW, true},
+    {"ico", IMG_LoadICO_RW, false},
+    {"cur", IMG_LoadCUR_RW, false},
     {"tif", IMG_LoadTIF_RW, true},
 }};
 
