@@ -591,6 +591,9 @@ TEST(LoadPictureTest, RefusesBadFilesWithTheReason) {
         std::string bytes;
         PictureLimits limits;
         std::string reason;  // the start of it, for the libraries' own words
+        // The reason SDL gives instead where it refuses the file itself, as
+        // sdl12-compat does for some BMPs; empty: none.
+        std::string orSdlsReason = "";
     } cases[] = {
         {"no bytes", "", noReduction, "not a picture of a known kind"},
         {"text", "hello, world", noReduction, "not a picture of a known kind"},
@@ -621,14 +624,17 @@ TEST(LoadPictureTest, RefusesBadFilesWithTheReason) {
         {"lossless WebP over the budget", webpOf(quadrants(64, 64), true), small,
          "lossless WebP picture of 64x64 exceeds the pixel budget (100 pixels)"},
         {"BMP without a palette", corpusPicture("bmp-4-bits-without-palette"), noReduction,
-         "picture of an unusable pixel format (4 bits a pixel)"},
+         "picture of an unusable pixel format (4 bits a pixel)", "Unknown pixel format"},
     };
     for (const auto& c : cases) {
         const PictureResult result = pictureFromBytes(c.bytes, c.limits);
         const auto* refusal = std::get_if<std::string>(&result);
         ASSERT_NE(refusal, nullptr) << c.name << " was decoded";
         EXPECT_FALSE(refusal->empty()) << c.name;
-        EXPECT_EQ(refusal->substr(0, c.reason.size()), c.reason) << c.name << ": " << *refusal;
+        const bool sdlsReason = !c.orSdlsReason.empty() && refusal->starts_with(c.orSdlsReason);
+        if (!sdlsReason) {
+            EXPECT_EQ(refusal->substr(0, c.reason.size()), c.reason) << c.name << ": " << *refusal;
+        }
     }
 }
 
