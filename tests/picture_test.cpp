@@ -12,6 +12,8 @@
 #include <webp/encode.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +25,7 @@
 
 #include "picture.h"
 #include "picturecanvas.h"
+#include "picturekinds.h"
 
 namespace {
 
@@ -567,6 +570,70 @@ TEST(LoadPictureTest, RefusesBadFilesWithTheReason) {
         ASSERT_NE(refusal, nullptr) << c.name << " was decoded";
         EXPECT_FALSE(refusal->empty()) << c.name;
         EXPECT_EQ(refusal->substr(0, c.reason.size()), c.reason) << c.name << ": " << *refusal;
+    }
+}
+
+// The README's table of kinds: its rows, by the kinds their first cell names
+// ("BMP, TIFF, PNM (PBM, PGM, PPM)" names BMP, TIFF, PNM, PBM, ...).
+struct ReadmeKindRow {
+    std::vector<std::string> names;
+    std::string loads;
+    std::string notes;
+};
+
+std::vector<ReadmeKindRow> readmeKindRows() {
+    std::ifstream readme(fs::path(KELTO_SOURCE_DIR) / "README.md");
+    std::vector<ReadmeKindRow> rows;
+    bool inTable = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line == "| kind | loads | notes |") {
+            inTable = true;
+        } else if (inTable && line.rfind("|---", 0) == 0) {
+            continue;
+        } else if (inTable && line.rfind("| ", 0) != 0) {
+            break;
+        } else if (inTable) {
+            std::vector<std::string> cells;
+            std::istringstream in(line.substr(2));
+            for (std::string cell; std::getline(in, cell, '|');) {
+                cells.push_back(cell.substr(0, cell.find_last_not_of(' ') + 1));
+            }
+            ReadmeKindRow row{{}, cells.at(1).substr(1), cells.at(2).substr(1)};
+            std::string name;
+            for (const char c : cells.at(0) + " ") {
+                if (std::isalnum(static_cast<unsigned char>(c))) {
+                    name += c;
+                } else if (!name.empty()) {
+                    row.names.push_back(name);
+                    name.clear();
+                }
+            }
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+// Each kind the library knows has its row in the README, which says whether
+// it loads and, for a kind never read, why.
+TEST(PictureKindsTest, TheReadmeTableOfKindsFollowsTheLibrarysTable) {
+    const std::vector<ReadmeKindRow> rows = readmeKindRows();
+    ASSERT_FALSE(rows.empty()) << "no table of kinds in the README";
+    for (const PictureKind& kind : pictureKinds()) {
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const ReadmeKindRow& r) {
+            return std::find(r.names.begin(), r.names.end(), kind.name) != r.names.end();
+        });
+        if (row == rows.end()) {
+            ADD_FAILURE() << kind.name << " has no row in the README's table of kinds";
+            continue;
+        }
+        if (kind.refusal != nullptr) {
+            EXPECT_EQ(row->loads, "no") << kind.name;
+            EXPECT_NE(row->notes.find(kind.refusal), std::string::npos)
+                << kind.name << ": the README does not give the reason: " << kind.refusal;
+        } else {
+            EXPECT_EQ(row->loads, "yes") << kind.name;
+        }
     }
 }
 
