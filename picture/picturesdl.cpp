@@ -120,6 +120,10 @@ OwnedSurface decodeSurface(std::string_view bytes, SdlImageReader read,
     source->write = writeNoPictureBytes;
     source->close = closePictureBytes;
     source->hidden.unknown.data1 = &picture;
+    // SDL keeps its last error text, which calls that succeeded may leave
+    // behind; a reader that fails without a text of its own must not be
+    // taken to give that one.
+    SDL_ClearError();
     OwnedSurface surface(read(source));
     SDL_RWclose(source);
     if (surface == nullptr) {

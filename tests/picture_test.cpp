@@ -573,6 +573,30 @@ TEST(LoadPictureTest, RefusesBadFilesWithTheReason) {
     }
 }
 
+// SDL keeps one error text, which calls that succeeded may leave behind
+// (sdl12-compat leaves "Surface doesn't have a colorkey" after a colour key
+// is set): a refused picture gives its reader's own reason, never such a
+// text.
+TEST(LoadPictureTest, ARefusalGivesItsOwnReasonNeverAnEarlierErrorText) {
+    const std::string stale = "Surface doesn't have a colorkey";
+    const std::string tiff = corpusPicture("rgb-tif");
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"TIFF whose reader fails without a text", corpusPicture("tif-error-without-text")},
+        {"TIFF cut short", tiff.substr(0, tiff.size() / 2)},
+    };
+    for (const auto& c : cases) {
+        SDL_SetError("%s", stale.c_str());
+        const PictureResult result = pictureFromBytes(c.bytes, noReduction);
+        const auto* refusal = std::get_if<std::string>(&result);
+        ASSERT_NE(refusal, nullptr) << c.name << " was decoded";
+        EXPECT_FALSE(refusal->empty()) << c.name;
+        EXPECT_EQ(refusal->find(stale), std::string::npos) << c.name << ": " << *refusal;
+    }
+}
+
 // The README's table of kinds: its rows, by the kinds their first cell names
 // ("BMP, TIFF, PNM (PBM, PGM, PPM)" names BMP, TIFF, PNM, PBM, ...).
 struct ReadmeKindRow {
