@@ -16,6 +16,9 @@ const size_t directorySize = 6;
 const size_t entrySize = 16;
 const size_t bitmapHeaderSize = 40;
 const std::string_view pngSignature("\x89PNG\r\n\x1a\n", 8);
+// The directory's type word.
+const uint32_t iconType = 1;
+const uint32_t cursorType = 2;
 
 // Little-endian numbers at `at`; the caller has checked that the bytes are
 // there.
@@ -46,11 +49,10 @@ std::vector<std::string_view> entriesOf(std::string_view bytes) {
         return {};
     }
     const uint32_t type = word(bytes, 2);
-    const bool icon = type == static_cast<uint32_t>(IconType::icon);
+    const bool icon = type == iconType;
     const size_t count = word(bytes, 4);
     const size_t directoryEnd = directorySize + entrySize * count;
-    if ((!icon && type != static_cast<uint32_t>(IconType::cursor)) || count < 1 ||
-        directoryEnd > bytes.size()) {
+    if ((!icon && type != cursorType) || count < 1 || directoryEnd > bytes.size()) {
         return {};
     }
     std::vector<std::string_view> entries;
@@ -226,14 +228,11 @@ TextureImage decodeBitmap(const IconPicture& picture, const std::string& what, i
     return builder.finish();
 }
 
-}  // namespace
-
-bool isIconFile(std::string_view bytes, IconType type) {
-    return bytes.size() >= directorySize && word(bytes, 2) == static_cast<uint32_t>(type) &&
-           !entriesOf(bytes).empty();
+bool isIconFile(std::string_view bytes, uint32_t type) {
+    return bytes.size() >= directorySize && word(bytes, 2) == type && !entriesOf(bytes).empty();
 }
 
-TextureImage decodeIcon(std::string_view bytes, const char* kind, int largestSide) {
+TextureImage decodeIcon(std::string_view bytes, const char* kind, const PictureLimits& limits) {
     const std::string what = std::string(kind) + " picture";
     const std::vector<std::string_view> entries = entriesOf(bytes);
     if (entries.empty()) {
@@ -244,7 +243,25 @@ TextureImage decodeIcon(std::string_view bytes, const char* kind, int largestSid
         throw PictureRefused(what + " without a picture whose header can be read");
     }
     if (picture->png) {
-        return decodePng(picture->data, largestSide);
+        return decodePng(picture->data, limits);
     }
-    return decodeBitmap(*picture, what, largestSide);
+    return decodeBitmap(*picture, what, limits.largestSide);
+}
+
+}  // namespace
+
+bool isIcoFile(std::string_view bytes) {
+    return isIconFile(bytes, iconType);
+}
+
+bool isCurFile(std::string_view bytes) {
+    return isIconFile(bytes, cursorType);
+}
+
+TextureImage decodeIco(std::string_view bytes, const PictureLimits& limits) {
+    return decodeIcon(bytes, "ICO", limits);
+}
+
+TextureImage decodeCur(std::string_view bytes, const PictureLimits& limits) {
+    return decodeIcon(bytes, "CUR", limits);
 }

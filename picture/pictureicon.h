@@ -15,21 +15,21 @@
 // or compression, or whose header is damaged, is refused with the reason;
 // so is an icon without a picture of a header that can be read.
 //
-// Any thread may call these. decodeIcon throws PictureRefused.
+// Any thread may call these. The decoders throw PictureRefused.
 #pragma once
 
 #include <string_view>
 
 #include "picturevalues.h"
 
-enum class IconType { icon = 1, cursor = 2 };
-
-// Whether the bytes start with an icon directory of the type whose entries
-// are consistent: a reserved word and byte of 0, at least one entry, every
-// entry's data within the file after the directory, and (for an icon)
+// Whether the bytes start with an icon (ICO) or cursor (CUR) directory whose
+// entries are consistent: a reserved word and byte of 0, at least one entry,
+// every entry's data within the file after the directory, and (for an icon)
 // colour planes and bit counts an icon may have.
-bool isIconFile(std::string_view bytes, IconType type);
+bool isIcoFile(std::string_view bytes);
+bool isCurFile(std::string_view bytes);
 
-// The largest picture of the icon file, reduced to largestSide. kind names
-// the file's kind in the reasons ("ICO", "CUR").
-TextureImage decodeIcon(std::string_view bytes, const char* kind, int largestSide);
+// The largest picture of the icon or cursor file, reduced to the largest
+// side.
+TextureImage decodeIco(std::string_view bytes, const PictureLimits& limits);
+TextureImage decodeCur(std::string_view bytes, const PictureLimits& limits);

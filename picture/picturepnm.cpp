@@ -176,13 +176,13 @@ private:
 
 }  // namespace
 
-TextureImage decodePnm(std::string_view bytes, int largestSide) {
+TextureImage decodePnm(std::string_view bytes, const PictureLimits& limits) {
     PnmReader reader(bytes);
     const PnmHeader header = readHeader(reader, bytes);
     const std::vector<uint8_t> levels = levelsOf(header);
     SampleSource source(reader, header);
     const PictureSize file{header.width, header.height};
-    TextureImageBuilder builder(file, file, fittedSize(file, largestSide));
+    TextureImageBuilder builder(file, file, fittedSize(file, limits.largestSide));
     std::vector<uint8_t> row(static_cast<size_t>(file.width) * 3);
     const int channels = header.channels();
     for (int y = 0; y < file.height; ++y) {

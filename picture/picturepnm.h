@@ -22,4 +22,4 @@
 
 #include "picturevalues.h"
 
-TextureImage decodePnm(std::string_view bytes, int largestSide);
+TextureImage decodePnm(std::string_view bytes, const PictureLimits& limits);
