@@ -174,7 +174,7 @@ int orientationOf(spng_ctx* context) {
 
 }  // namespace
 
-TextureImage decodePng(std::string_view bytes, int largestShownSide) {
+TextureImage decodePng(std::string_view bytes, const PictureLimits& limits) {
     const Context context(spng_ctx_new(0));
     if (!context) {
         throw PictureRefused("PNG: cannot make a decoder");
@@ -198,7 +198,7 @@ TextureImage decodePng(std::string_view bytes, int largestShownSide) {
     std::vector<uint8_t> row(static_cast<size_t>(file.width) * 3);
     // Reduced as stored and placed upright: the fitted size is the same
     // either way up.
-    TextureImageBuilder builder(file, file, fittedSize(file, largestShownSide), orientation);
+    TextureImageBuilder builder(file, file, fittedSize(file, limits.largestSide), orientation);
     int status = 0;
     do {
         spng_row_info info{};

@@ -22,4 +22,4 @@
 
 #include "picturevalues.h"
 
-TextureImage decodePng(std::string_view bytes, int largestSide);
+TextureImage decodePng(std::string_view bytes, const PictureLimits& limits);
