@@ -72,19 +72,18 @@ TextureImageBuilder::TextureImageBuilder(PictureSize file, PictureSize decoded, 
       used(used),
       image(blackUprightImage(file, used, orientation)),
       placement(uprightPlacement(used, orientation, image.width)) {
-    // Pixels that come at the size shown are copied straight into place,
-    // unless they turn onto columns: those go through the sums (of one
-    // pixel each) to be written a band at a time.
-    const bool transposed = placement.perColumn != 3 && placement.perColumn != -3;
-    if (decoded.width == used.width && decoded.height == used.height && !transposed) {
-        return;
-    }
-    if (transposed) {
+    // Used rows that turn onto the image's columns are written a band at a
+    // time.
+    if (placement.perColumn != 3 && placement.perColumn != -3) {
         const int bandCount = (used.height + bandRows - 1) / bandRows;
         bands.resize(static_cast<size_t>(bandCount));
         for (int band = 0; band < bandCount; ++band) {
-            bandRowsToCome.push_back(std::min(bandRows, used.height - band * bandRows));
+            const int rows = std::min(bandRows, used.height - band * bandRows);
+            bandPixelsToCome.push_back(int64_t{rows} * used.width);
         }
+    }
+    if (decoded.width == used.width && decoded.height == used.height) {
+        return;
     }
     usedColumnOf.resize(static_cast<size_t>(decoded.width));
     for (int x = 0; x < decoded.width; ++x) {
@@ -122,16 +121,7 @@ void TextureImageBuilder::add(int y, const uint8_t* rgb, Columns columns, bool w
         return;
     }
     if (usedColumnOf.empty()) {
-        uint8_t* out = image.rgb.data() + placement.at(0, y);
-        if (columns.step == 1 && placement.perColumn == 3 && columns.first < end) {
-            std::memcpy(out + static_cast<size_t>(columns.first) * 3,
-                        rgb + static_cast<size_t>(columns.first) * 3,
-                        static_cast<size_t>(end - columns.first) * 3);
-            return;
-        }
-        for (int x = columns.first; x < end; x += columns.step) {
-            std::memcpy(out + x * placement.perColumn, rgb + static_cast<size_t>(x) * 3, 3);
-        }
+        place(y, rgb, {columns.first, end, columns.step}, wholeRow);
         return;
     }
     const int usedRow = usedRowOf(y);
@@ -150,6 +140,24 @@ void TextureImageBuilder::add(int y, const uint8_t* rgb, Columns columns, bool w
         sum[2] += pixel[2];
     }
     count(usedRow, wholeRow ? decoded.width : added);
+}
+
+void TextureImageBuilder::place(int y, const uint8_t* rgb, Columns columns, bool wholeRow) {
+    uint8_t* out = usedRowOut(y);
+    const ptrdiff_t step = columnStep();
+    if (columns.step == 1 && step == 3 && columns.first < columns.end) {
+        std::memcpy(out + static_cast<size_t>(columns.first) * 3,
+                    rgb + static_cast<size_t>(columns.first) * 3,
+                    static_cast<size_t>(columns.end - columns.first) * 3);
+    } else {
+        for (int x = columns.first; x < columns.end; x += columns.step) {
+            std::memcpy(out + x * step, rgb + static_cast<size_t>(x) * 3, 3);
+        }
+    }
+    if (!bands.empty()) {
+        const int64_t given = (columns.end - columns.first + columns.step - 1) / columns.step;
+        countBand(y, wholeRow ? used.width : std::max<int64_t>(given, 0));
+    }
 }
 
 void TextureImageBuilder::sumRun(uint64_t* rowSums, const uint8_t* rgb, int first, int end) {
@@ -218,7 +226,7 @@ void TextureImageBuilder::writeUsedRow(int usedRow) {
         static_cast<uint64_t>(firstPlaceOf(usedRow + 1, decoded.height, used.height) -
                               firstPlaceOf(usedRow, decoded.height, used.height));
     uint8_t* out = usedRowOut(usedRow);
-    const ptrdiff_t step = bands.empty() ? placement.perColumn : ptrdiff_t{bandRows} * 3;
+    const ptrdiff_t step = columnStep();
     for (int column = 0; column < used.width; ++column, out += step) {
         const uint64_t columns =
             static_cast<uint64_t>(columnStart[static_cast<size_t>(column) + 1] -
@@ -231,8 +239,21 @@ void TextureImageBuilder::writeUsedRow(int usedRow) {
         }
     }
     std::vector<uint64_t>().swap(rowSums);
-    if (!bands.empty() && --bandRowsToCome[static_cast<size_t>(usedRow / bandRows)] == 0) {
-        writeBand(usedRow / bandRows);
+    if (!bands.empty()) {
+        countBand(usedRow, used.width);
+    }
+}
+
+ptrdiff_t TextureImageBuilder::columnStep() const {
+    return bands.empty() ? placement.perColumn : ptrdiff_t{bandRows} * 3;
+}
+
+void TextureImageBuilder::countBand(int usedRow, int64_t pixels) {
+    const int band = usedRow / bandRows;
+    int64_t& toCome = bandPixelsToCome[static_cast<size_t>(band)];
+    toCome -= pixels;
+    if (toCome <= 0) {
+        writeBand(band);
     }
 }
 

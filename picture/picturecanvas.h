@@ -83,6 +83,13 @@ private:
     // Counts pixels of a used row as come; writes the row out once all have.
     void count(int usedRow, int64_t pixels);
     void writeUsedRow(int usedRow);
+    // Copies the pixels of row y of a picture that comes at the size shown.
+    void place(int y, const uint8_t* rgb, Columns columns, bool wholeRow);
+    // How far apart the pixels of a used row are written.
+    ptrdiff_t columnStep() const;
+    // Counts pixels of a used row as written; writes its band out once all
+    // of the band's have been.
+    void countBand(int usedRow, int64_t pixels);
     // Where a used row's pixels are written: in place, or, when its pixels
     // turn onto a column of the image, in its band.
     uint8_t* usedRowOut(int usedRow);
@@ -106,9 +113,9 @@ private:
     // A picture whose used rows turn onto the image's columns writes them a
     // band of bandRows rows at a time, so that each part of the image is
     // written once for the band, not once for each row: per band, its
-    // rows' pixels (empty until its first row is written out and again once
-    // the band is), and how many of its rows are still to be written.
+    // rows' pixels (empty until its first pixel is written and again once
+    // the band is written out), and how many of them are still to come.
     static constexpr int bandRows = 64;
     std::vector<std::vector<uint8_t>> bands;
-    std::vector<int> bandRowsToCome;
+    std::vector<int64_t> bandPixelsToCome;
 };

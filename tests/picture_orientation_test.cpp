@@ -261,7 +261,17 @@ std::string cornersOf(const TextureImage& image) {
     return corners;
 }
 
-const char* const kinds[] = {"jpg", "png", "webp"};
+// The files' kinds, as the ending of their names, and how ImageMagick
+// writes each.
+const struct {
+    const char* kind;
+    const char* options;
+} kinds[] = {
+    {"jpg", "-quality 100 -sampling-factor 1x1"},
+    {"png", ""},
+    {"interlaced.png", "-interlace PNG"},
+    {"webp", ""},
+};
 
 // The quadrants picture of 64x32 in each kind, made by ImageMagick, and a
 // copy tagged with each orientation by exiftool, as a camera writes it.
@@ -270,15 +280,14 @@ protected:
     static void SetUpTestSuite() {
         folder = new ScratchDir;
         folder->write("quadrants.ppm", quadrantsPpm(64, 32));
-        for (const char* kind : kinds) {
-            run(std::string("convert quadrants.ppm -quality 100 -sampling-factor 1x1 plain.") +
-                kind);
+        for (const auto& kind : kinds) {
+            run(std::string("convert quadrants.ppm ") + kind.options + " plain." + kind.kind);
         }
         for (const auto& upright : uprightCorners) {
             std::string names;
-            for (const char* kind : kinds) {
-                const std::string name = std::to_string(upright.orientation) + "." + kind;
-                folder->write(name, folder->read(std::string("plain.") + kind));
+            for (const auto& kind : kinds) {
+                const std::string name = std::to_string(upright.orientation) + "." + kind.kind;
+                folder->write(name, folder->read(std::string("plain.") + kind.kind));
                 names += " " + name;
             }
             run("exiftool -q -q -overwrite_original -Orientation#=" +
@@ -306,11 +315,11 @@ ScratchDir* OrientedFilesTest::folder = nullptr;
 // Whole, and reduced to a largest side of 16 (the reduction is to the
 // upright size), each kind shows its corners where every viewer does.
 TEST_F(OrientedFilesTest, EachOrientationComesOutUpright) {
-    for (const char* kind : kinds) {
+    for (const auto& kind : kinds) {
         for (const auto& upright : uprightCorners) {
             const bool swapped = upright.orientation >= 5;
             for (const int largestSide : {8192, 16}) {
-                const std::string name = std::to_string(upright.orientation) + "." + kind;
+                const std::string name = std::to_string(upright.orientation) + "." + kind.kind;
                 const TextureImage image = load(name, largestSide);
                 const int scale = largestSide == 16 ? 4 : 1;
                 const std::string what = name + " within " + std::to_string(largestSide);
@@ -347,12 +356,12 @@ TEST(OrientedCorpusTest, ComesOutUpright) {
 
 // Orientation 1 changes nothing: the same pixels as the file without a tag.
 TEST_F(OrientedFilesTest, TheUprightTagChangesNoPixel) {
-    for (const char* kind : kinds) {
-        const TextureImage plain = load(std::string("plain.") + kind, 8192);
-        const TextureImage tagged = load(std::string("1.") + kind, 8192);
-        EXPECT_EQ(tagged.width, plain.width) << kind;
-        EXPECT_EQ(tagged.height, plain.height) << kind;
-        EXPECT_TRUE(tagged.rgb == plain.rgb) << kind;
+    for (const auto& kind : kinds) {
+        const TextureImage plain = load(std::string("plain.") + kind.kind, 8192);
+        const TextureImage tagged = load(std::string("1.") + kind.kind, 8192);
+        EXPECT_EQ(tagged.width, plain.width) << kind.kind;
+        EXPECT_EQ(tagged.height, plain.height) << kind.kind;
+        EXPECT_TRUE(tagged.rgb == plain.rgb) << kind.kind;
     }
 }
 
