@@ -11,7 +11,9 @@
 #include <system_error>
 
 #include "picturegif.h"
+#include "pictureheif.h"
 #include "picturejpeg.h"
+#include "picturejxl.h"
 #include "picturepng.h"
 #include "pictureprobe.h"
 #include "picturerefusal.h"
@@ -85,6 +87,12 @@ TextureImage decode(std::string_view bytes, const PictureLimits& limits) {
             return decodeGif(bytes, limits.largestSide);
         case PictureKind::webp:
             return decodeWebp(bytes, limits);
+        case PictureKind::heif:
+            return decodeHeif(bytes, limits);
+        case PictureKind::avif:
+            return decodeAvif(bytes, limits);
+        case PictureKind::jxl:
+            return decodeJxl(bytes, limits);
         case PictureKind::unknown:
             throw PictureRefused("not a picture of a known kind");
         default:

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "pictureheif.h"
+#include "picturejxl.h"
+
 namespace {
 
 using namespace std::string_view_literals;
@@ -192,6 +195,15 @@ PictureHeader probePicture(std::string_view bytes) {
     if (startsWith(bytes, "RIFF") && has(bytes, 8, "WEBP")) {
         return {PictureKind::webp};
     }
+    if (isHeif(bytes)) {
+        return {PictureKind::heif};
+    }
+    if (isAvif(bytes)) {
+        return {PictureKind::avif};
+    }
+    if (isJxl(bytes)) {
+        return {PictureKind::jxl};
+    }
     if (startsWith(bytes, "BM")) {
         return bmpHeader(bytes);
     }
@@ -232,6 +244,12 @@ const char* kindName(PictureKind kind) {
             return "GIF";
         case PictureKind::webp:
             return "WebP";
+        case PictureKind::heif:
+            return "HEIF";
+        case PictureKind::avif:
+            return "AVIF";
+        case PictureKind::jxl:
+            return "JPEG XL";
         case PictureKind::bmp:
             return "BMP";
         case PictureKind::tiff:
