@@ -158,26 +158,32 @@ TEST_F(MadeFiles, AGreyJpegXlShowsItsGreys) {
 }
 
 // Pictures over the largest side are reduced, aspect kept; each quadrant
-// keeps its colour.
+// keeps its colour. The HEIC has a phone photo's size.
 TEST_F(MadeFiles, ReducesToTheLargestSide) {
     const struct {
         const char* kind;
+        int width, height;
         std::string command;
         std::string file;
+        int usedWidth, usedHeight;
     } cases[] = {
-        {"HEIC", "heif-enc -q 90 quadrants.png -o out.heic", "out.heic"},
-        {"AVIF", "avifenc quadrants.png out.avif", "out.avif"},
-        {"JPEG XL", "cjxl -d 1 quadrants.png out.jxl", "out.jxl"},
+        // x265's fastest preset: a flat photo-sized picture encodes in about
+        // a second.
+        {"HEIC photo", 4032, 3024, "heif-enc -q 50 -p preset=ultrafast quadrants.png -o out.heic",
+         "out.heic", 128, 96},
+        {"AVIF", 640, 320, "avifenc quadrants.png out.avif", "out.avif", 128, 64},
+        {"JPEG XL", 640, 320, "cjxl -d 1 quadrants.png out.jxl", "out.jxl", 128, 64},
     };
     for (const auto& c : cases) {
-        const std::string bytes = made(quadrantsPng(640, 320) + " && " + c.command, c.file);
+        const std::string bytes =
+            made(quadrantsPng(c.width, c.height) + " && " + c.command, c.file);
         const PictureResult result = pictureFromBytes(bytes, {128, int64_t{64} << 20});
         const auto* image = std::get_if<TextureImage>(&result);
         ASSERT_NE(image, nullptr) << c.kind << ": " << std::get<std::string>(result);
-        EXPECT_EQ(image->fileWidth, 640) << c.kind;
-        EXPECT_EQ(image->fileHeight, 320) << c.kind;
-        EXPECT_EQ(image->usedWidth, 128) << c.kind;
-        EXPECT_EQ(image->usedHeight, 64) << c.kind;
+        EXPECT_EQ(image->fileWidth, c.width) << c.kind;
+        EXPECT_EQ(image->fileHeight, c.height) << c.kind;
+        EXPECT_EQ(image->usedWidth, c.usedWidth) << c.kind;
+        EXPECT_EQ(image->usedHeight, c.usedHeight) << c.kind;
         expectQuadrants(*image, upright, 12, c.kind);
     }
 }
