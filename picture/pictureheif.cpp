@@ -8,7 +8,6 @@
 #include <string>
 
 #include "picturecanvas.h"
-#include "picturerefusal.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 
 #include <string_view>
 
-#include "picture.h"
+#include "picturevalues.h"
 
 bool isHeif(std::string_view bytes);
 bool isAvif(std::string_view bytes);

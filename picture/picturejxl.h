@@ -16,7 +16,7 @@
 
 #include <string_view>
 
-#include "picture.h"
+#include "picturevalues.h"
 
 bool isJxl(std::string_view bytes);
 
