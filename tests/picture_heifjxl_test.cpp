@@ -194,29 +194,8 @@ std::string typeBox(const std::string& major, const std::string& compatible) {
     return std::string(3, '\0') + static_cast<char>(box.size() + 4) + box;
 }
 
-// The kind is told by the brands of the file's type box, whichever place
-// names them.
-TEST(HeifKindTest, IsToldByAnyBrandOfTheTypeBox) {
-    const struct {
-        const char* name;
-        std::string bytes;
-        std::string reason;
-    } cases[] = {
-        {"HEIC", typeBox("heic", "mif1heic"), "HEIF: "},
-        {"HEIF by a compatible brand", typeBox("mp41", "heix"), "HEIF: "},
-        {"AVIF", typeBox("avif", "mif1miaf"), "AVIF: "},
-        {"AVIF by a compatible brand", typeBox("mif1", "miafavif"), "AVIF: "},
-        {"an MP4 video", typeBox("isom", "isomavc1mp41"), "not a picture of a known kind"},
-        {"a brand past the box's end", typeBox("isom", "mp41") + "heic", "not a picture"},
-    };
-    for (const auto& c : cases) {
-        const PictureResult result = pictureFromBytes(c.bytes, noReduction);
-        const auto* refusal = std::get_if<std::string>(&result);
-        ASSERT_NE(refusal, nullptr) << c.name << " was decoded";
-        EXPECT_EQ(refusal->substr(0, c.reason.size()), c.reason) << c.name << ": " << *refusal;
-    }
-}
-
+// A damaged or oversized file is refused, naming its kind, which the brands
+// of an ISO media file's type box tell, whichever place names them.
 TEST_F(MadeFiles, RefusesDamagedAndOversizedFilesNamingTheirKind) {
     const std::string png = quadrantsPng(64, 32) + " && ";
     const std::string heic = made(png + "heif-enc -q 90 quadrants.png -o out.heic", "out.heic");
@@ -247,6 +226,14 @@ TEST_F(MadeFiles, RefusesDamagedAndOversizedFilesNamingTheirKind) {
         {"JPEG XL zeroed", zeroed(jxl), noReduction, "JPEG XL: "},
         {"JPEG XL over the budget", jxl, small,
          "JPEG XL picture of 64x32 exceeds the pixel budget (100 pixels)"},
+        {"bare HEIC type box", typeBox("heic", "mif1heic"), noReduction, "HEIF: "},
+        {"HEIF by a compatible brand", typeBox("mp41", "heix"), noReduction, "HEIF: "},
+        {"bare AVIF type box", typeBox("avif", "mif1miaf"), noReduction, "AVIF: "},
+        {"AVIF by a compatible brand", typeBox("mif1", "miafavif"), noReduction, "AVIF: "},
+        {"an MP4 video", typeBox("isom", "isomavc1mp41"), noReduction,
+         "not a picture of a known kind"},
+        {"a brand past the type box's end", typeBox("isom", "mp41") + "heic", noReduction,
+         "not a picture of a known kind"},
     };
     for (const auto& c : cases) {
         const PictureResult result = pictureFromBytes(c.bytes, c.limits);
