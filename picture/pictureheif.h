@@ -6,7 +6,9 @@
 // box-filtered to the size shown. libheif applies the image's rotation,
 // mirroring and cropping, so the size is the upright one; alpha is
 // dropped and high bit depths are brought to 8 bits. libheif decodes the
-// tiles of a tiled photo on the calling thread.
+// tiles of a tiled photo on the calling thread; the codecs add threads of
+// their own while they decode (libde265 one, dav1d up to one a core: libheif
+// 1.15 has no setting for them).
 //
 // Signatures: an ISO media file whose ftyp box names a brand of AVIF (avif,
 // avis) is AVIF, one naming a HEIF brand (heic, heix, mif1, ...) is HEIF.
