@@ -1,35 +1,26 @@
 #include "livepictures.h"
 
-#include <pthread.h>
-#include <sched.h>
-
 #include <optional>
 
 #include "log.h"
 
-namespace {
-
-// Decoding while the animation runs must not take the processor from it
-// (nor from the GL driver's threads): the workers run only when nothing
-// else wants to. Where that cannot be had, they run as they are.
-PictureResult loadWhenIdle(const std::string& path, const PictureLimits& limits) {
-    thread_local bool idle = false;
-    if (!idle) {
-        const sched_param priority{};
-        pthread_setschedparam(pthread_self(), SCHED_IDLE, &priority);
-        idle = true;
-    }
-    return loadPicture(path, limits);
-}
-
-}  // namespace
-
 LivePictures::LivePictures(const std::string& folder, const PictureLimits& limits)
     : folder(folder),
-      largestSide(limits.largestSide),
+      limits(limits),
       watch(folder),
-      loader([limits](const std::string& path) { return loadWhenIdle(path, limits); },
-             pictureWorkerCount()) {}
+      loader(
+          [limits](const std::string& path) {
+              decodeOnlyWhenIdle();
+              return loadPicture(path, limits);
+          },
+          pictureWorkerCount()),
+      ahead([limits](const std::string& path) { return loadPicture(path, limits); }, 1) {}
+
+void LivePictures::loadListing(TextureRegistry& registry) {
+    registry.setLimits(limits);
+    listing = std::make_unique<FolderListing>(folder, limits);
+    listing->loadUntil(registry, std::chrono::steady_clock::now() + listingWait);
+}
 
 void LivePictures::follow(TextureRegistry& registry) {
     // Said on the first pass, not at the watch's start: a start-up that
@@ -45,10 +36,17 @@ void LivePictures::follow(TextureRegistry& registry) {
         Log::warn(folder + ": too many changes at once, some were missed");
     }
     makeOneTexture(registry);
+    if (listing && !listing->done()) {
+        listing->takeFinished(registry);
+    }
+    decodeAhead(registry);
 }
 
 void LivePictures::apply(const FolderEvent& event, TextureRegistry& registry) {
     const std::string path = folder + "/" + event.name;
+    if (listing) {
+        listing->superseded(path);
+    }
     switch (event.kind) {
         case FolderEvent::Kind::arrived:
             loader.add(path);
@@ -69,6 +67,20 @@ void LivePictures::apply(const FolderEvent& event, TextureRegistry& registry) {
 void LivePictures::makeOneTexture(TextureRegistry& registry) {
     const std::optional<PictureLoader::Loaded> loaded = loader.tryTakeNext();
     if (loaded && inFlight.finished(loaded->path)) {
-        registry.add(loaded->path, loaded->picture, largestSide);
+        registry.add(loaded->path, loaded->picture, limits.largestSide);
+    }
+}
+
+void LivePictures::decodeAhead(TextureRegistry& registry) {
+    if (const std::optional<std::string> path = registry.pictureToDecode();
+        path && *path != decodingAhead) {
+        ahead.add(*path);
+        decodingAhead = *path;
+    }
+    if (const std::optional<PictureLoader::Loaded> loaded = ahead.tryTakeNext()) {
+        if (loaded->path == decodingAhead) {
+            decodingAhead.clear();
+        }
+        registry.restore(loaded->path, loaded->picture);
     }
 }

@@ -1,5 +1,11 @@
-// livepictures: keeps the texture registry in step with the picture folder
-// while the program runs, a little every pass, never waiting.
+// livepictures: fills the texture registry from the picture folder and keeps
+// it in step with the folder while the program runs, a little every pass,
+// never waiting.
+//
+// loadListing(), at start-up: loads what the folder holds (folderlisting.h)
+// until every entry is in, or for at most listingWait once at least one
+// picture is in; the rest goes on loading beside the animation, one picture
+// a pass, each joining the choice as it is ready.
 //
 // follow(), once a pass:
 // - reads the folder's changes (folderwatch.h);
@@ -12,7 +18,12 @@
 // - makes at most one texture, of the oldest picture the workers have
 //   finished, logged as at start-up: "<path>: loading texture", then the
 //   reduced line or the skipped warning. A picture whose file went or was
-//   written again while it decoded is dropped unlogged.
+//   written again while it decoded is dropped unlogged;
+// - takes one more picture of the start-up listing, when it is not all in;
+// - hands the picture the registry chose ahead, when it has no texture, to
+//   a worker of its own, and gives the registry the result
+//   (TextureRegistry::restore), so that a picture change never waits on
+//   decoding.
 //
 // Warnings, one each: "<folder>: changes not followed: <reason>" when the
 // folder cannot be watched (on the first pass); "<folder>: no longer followed:
@@ -23,13 +34,19 @@
 // Every call needs the GL context current on the calling thread.
 #pragma once
 
+#include <chrono>
+#include <memory>
 #include <string>
 
+#include "folderlisting.h"
 #include "folderwatch.h"
 #include "loadsinflight.h"
 #include "picture.h"
 #include "pictureloader.h"
 #include "texture.h"
+
+// How long start-up waits for the rest of the folder once one picture is in.
+inline constexpr std::chrono::milliseconds listingWait{300};
 
 class LivePictures {
 public:
@@ -37,16 +54,25 @@ public:
     // misses nothing that arrives while the listing loads.
     LivePictures(const std::string& folder, const PictureLimits& limits);
 
+    // Fatal "<folder>: no picture could be loaded" when the whole listing
+    // gave none.
+    void loadListing(TextureRegistry& registry);
     void follow(TextureRegistry& registry);
 
 private:
     void apply(const FolderEvent& event, TextureRegistry& registry);
     void makeOneTexture(TextureRegistry& registry);
+    void decodeAhead(TextureRegistry& registry);
 
     std::string folder;
-    int largestSide;
+    PictureLimits limits;
     FolderWatch watch;
+    std::unique_ptr<FolderListing> listing;
     PictureLoader loader;
+    // One worker, at the usual priority: the picture chosen ahead has one
+    // life to be decoded in, however busy the loop keeps the processor.
+    PictureLoader ahead;
+    std::string decodingAhead;
     LoadsInFlight inFlight;
     bool failureTold = false;
 };

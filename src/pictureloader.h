@@ -3,10 +3,14 @@
 //
 // A queue: add() a path at any time; takeNext() waits for the picture of the
 // oldest path not yet taken, tryTakeNext() gives it only when it is ready.
-// Both give nothing when every added path has been taken. The workers decode
-// ahead of the taker, but never more than a few pictures (aheadLimit()
-// counted from the oldest one not taken, those being decoded included), so
-// the memory a folder of any size needs stays that of a few pictures.
+// takeFinished() gives instead whichever picture finished first, so that a
+// slow one does not hold back those behind it; each result carries the
+// place of its path in the order of adding. Every take gives nothing when
+// every added path has been taken. The workers start the paths in the order
+// added, but never hold more than a few pictures (aheadLimit(): those being
+// decoded and those decoded and not yet taken), so the memory a folder of
+// any size needs stays that of a few pictures, and each call costs the same
+// however many paths wait.
 //
 // Thread rules:
 // - One thread owns the loader: it makes it, adds, takes and destroys it
@@ -22,11 +26,13 @@
 //   ended (joined) when it returns.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <exception>
 #include <functional>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -42,7 +48,9 @@ public:
     struct Loaded {
         std::string path;
         PictureResult picture;
+        size_t order = 0;  // 0 for the first path added, 1 for the next...
     };
+    using Deadline = std::chrono::steady_clock::time_point;
 
     // Decodes with loadPicture within the limits, on as many workers as the
     // machine has hardware threads (at least one).
@@ -59,26 +67,32 @@ public:
     std::optional<Loaded> takeNext();
     // As takeNext, but nothing as well while that picture is not ready yet.
     std::optional<Loaded> tryTakeNext();
+    // The picture that finished first of those not taken, waiting for one
+    // until the deadline; nothing at the deadline or when every added path
+    // has been taken.
+    std::optional<Loaded> takeFinished(Deadline deadline);
     // Paths added and not yet taken.
     size_t pending() const;
-    // How many pictures may be in decoding or decoded ahead of the taker.
+    // How many pictures may be in decoding or decoded and not taken.
     size_t aheadLimit() const { return aheadLimit_; }
 
 private:
     enum class State { waiting, decoding, done };
     struct Job {
         std::string path;
+        size_t order = 0;
         State state = State::waiting;
         std::optional<PictureResult> picture;
         std::exception_ptr failure;
     };
+    using Jobs = std::list<Job>;
 
     void work();
-    // The first job within the ahead limit that no worker has started;
-    // nullptr when there is none. Called with the lock held.
-    Job* nextJobToStart();
-    // Takes the front job, which is done. Called with the lock held.
-    Loaded takeFront();
+    // Whether a worker may start the next waiting job. Called with the lock
+    // held.
+    bool mayStart() const;
+    // Takes the job, which is done. Called with the lock held.
+    Loaded take(Jobs::iterator job);
 
     LoadFunction load;
     size_t aheadLimit_;
@@ -87,11 +101,24 @@ private:
     // (a job done).
     std::condition_variable jobsChanged;
     std::condition_variable jobDone;
-    // Added and not taken, oldest first.
-    std::deque<Job> jobs;
+    // Added and not taken, oldest first; the ones no worker has started are
+    // the last ones, from firstWaiting on.
+    Jobs jobs;
+    Jobs::iterator firstWaiting = jobs.end();
+    // The done jobs, in the order they finished.
+    std::deque<Jobs::iterator> finished;
+    // Jobs being decoded or done, not taken.
+    size_t started = 0;
+    size_t added = 0;
     bool stopping = false;
     std::vector<std::thread> workers;
 };
 
 // The number of workers PictureLoader(limits) starts.
 unsigned pictureWorkerCount();
+
+// For a load function: from now on the calling worker runs only when the
+// processor has nothing else to do, so that decoding beside the animation
+// never takes the processor from it (nor from the GL driver's threads).
+// Where that cannot be had, the worker runs as it is.
+void decodeOnlyWhenIdle();

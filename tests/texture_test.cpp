@@ -1,3 +1,4 @@
+#include "folderlisting.h"
 #include "texture.h"
 
 #include <GL/gl.h>
@@ -256,7 +257,7 @@ TEST_F(TextureTest, RegistryLogsEveryEntryInListingOrderAndSkipsWhatIsNoPicture)
     logOf["dangling"] = {"[WARN] img/dangling: skipped: No such file or directory"};
 
     TextureRegistry registry;
-    registry.loadDirectory("img", windowLimits);
+    loadFolder(registry, "img", windowLimits);
 
     std::vector<std::string> expected;
     for (const auto& entry : std::filesystem::directory_iterator("img")) {
@@ -309,7 +310,7 @@ TEST_F(TextureTest, NoPictureAtAllIsFatal) {
         std::filesystem::remove_all("img");
         setUp();
         TextureRegistry registry;
-        EXPECT_THROW(registry.loadDirectory("img", windowLimits), FatalError);
+        EXPECT_THROW(loadFolder(registry, "img", windowLimits), FatalError);
         const std::vector<std::string> lines = logLines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "[ERROR] img: no picture could be loaded");
@@ -321,7 +322,7 @@ TEST_F(TextureTest, NoPictureAtAllIsFatal) {
 // magenta background, comes out black while its other colours stay.
 TEST_F(TextureTest, DemoPicturesAllLoad) {
     TextureRegistry registry;
-    registry.loadDirectory(demoPath("img"), windowLimits);
+    loadFolder(registry, demoPath("img"), windowLimits);
     EXPECT_GE(registry.size(), 4u);
     for (const std::string& line : logLines()) {
         EXPECT_TRUE(startsWith(line, "[INFO] ")) << line;

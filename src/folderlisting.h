@@ -1,0 +1,80 @@
+// folderlisting: the pictures a folder holds when the program starts,
+// decoded on worker threads and taken into the texture registry as they
+// finish, so that a slow picture holds back neither the others nor the
+// frame loop.
+//
+// Every entry of the folder is loaded as "<folder>/<name>" ("." and ".."
+// passed over silently). The log gets each entry's lines (see
+// TextureRegistry: "loading texture", then the reduced line or the skipped
+// warning) in listing order, whatever the order the pictures finished in: a
+// picture may join the choice before its lines are written, never the other
+// way round.
+//
+// Edge cases:
+// - A listing that ends with nothing in the registry (no folder, an empty
+//   one, nothing readable in it) is the fatal error "<folder>: no picture
+//   could be loaded", rather than a failure at the first ready-go object.
+// - An entry the folder's watch reported on while it loaded (written again,
+//   removed) is dropped unlogged when it finishes: the watch's own load
+//   takes over.
+//
+// Main thread only (the one that holds the GL context); the workers run
+// only loadPicture.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "picture.h"
+#include "pictureloader.h"
+#include "texture.h"
+
+class FolderListing {
+public:
+    // Lists the folder and hands every entry to the workers.
+    FolderListing(const std::string& folder, const PictureLimits& limits);
+
+    // Takes the pictures into the registry, waiting for them, until every
+    // entry is in, or until the deadline has passed with at least one
+    // picture in the choice.
+    void loadUntil(TextureRegistry& registry, PictureLoader::Deadline deadline);
+    // Takes one picture the workers have finished, if any, without waiting.
+    // From the first call on, the workers decode only when the processor is
+    // otherwise idle: the animation has started.
+    void takeFinished(TextureRegistry& registry);
+    // The folder reported on the path: its entry, if still loading, is
+    // dropped when it finishes.
+    void superseded(const std::string& path);
+    bool done() const { return nextToLog == lines.size(); }
+
+private:
+    // What an entry's lines need: its result without the pixels, or nothing
+    // for an entry dropped.
+    struct Lines {
+        bool ready = false;
+        std::optional<PictureResult> result;
+    };
+
+    void take(PictureLoader::Loaded& loaded, TextureRegistry& registry);
+    void logWhatIsInOrder();
+    void failWhenEmpty(const TextureRegistry& registry) const;
+
+    std::string folder;
+    int largestSide;
+    std::vector<std::string> paths;
+    std::vector<Lines> lines;
+    size_t nextToLog = 0;
+    // The entries not yet taken, by path: their place in the listing.
+    std::unordered_map<std::string, size_t> loading;
+    std::atomic<bool> animationRunning = false;
+    // Last: its workers, which read animationRunning, stop first.
+    PictureLoader loader;
+};
+
+// Loads the whole folder into the registry, waiting for every entry.
+void loadFolder(TextureRegistry& registry, const std::string& folder, const PictureLimits& limits);
