@@ -42,14 +42,19 @@ PictureResult withoutPixels(PictureResult picture) {
 }  // namespace
 
 FolderListing::FolderListing(const std::string& folder, const PictureLimits& limits)
+    : FolderListing(folder, limits.largestSide,
+                    [limits](const std::string& path) { return loadPicture(path, limits); }) {}
+
+FolderListing::FolderListing(const std::string& folder, int largestSide,
+                             PictureLoader::LoadFunction load)
     : folder(folder),
-      largestSide(limits.largestSide),
+      largestSide(largestSide),
       loader(
-          [this, limits](const std::string& path) {
+          [this, load = std::move(load)](const std::string& path) {
               if (animationRunning) {
                   decodeOnlyWhenIdle();
               }
-              return loadPicture(path, limits);
+              return load(path);
           },
           pictureWorkerCount()) {
     for (const std::string& name : listDirectory(folder)) {

@@ -36,8 +36,11 @@
 
 class FolderListing {
 public:
-    // Lists the folder and hands every entry to the workers.
+    // Lists the folder and hands every entry to the workers, which decode
+    // with loadPicture within the limits.
     FolderListing(const std::string& folder, const PictureLimits& limits);
+    // As above, decoding with load (a test's own, say).
+    FolderListing(const std::string& folder, int largestSide, PictureLoader::LoadFunction load);
 
     // Takes the pictures into the registry, waiting for them, until every
     // entry is in, or until the deadline has passed with at least one

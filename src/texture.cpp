@@ -100,7 +100,8 @@ std::shared_ptr<Texture> TextureRegistry::admit(const std::string& path,
     const TextureImage& image = std::get<TextureImage>(picture);
     const size_t bytes = textureBytes(image);
     const auto before = byPath.find(path);
-    const size_t freed = before != byPath.end() && before->second.texture ? before->second.bytes : 0;
+    const size_t freed =
+        before != byPath.end() && before->second.texture ? before->second.bytes : 0;
     if (held - freed + bytes > budget) {
         place(path, nullptr, bytes);
         return nullptr;

@@ -33,8 +33,8 @@
 #include <ext/pb_ds/assoc_container.hpp>
 #include <ext/pb_ds/tree_policy.hpp>
 #include <list>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 

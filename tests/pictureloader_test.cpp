@@ -169,6 +169,31 @@ TEST(PictureLoaderTest, WorkersStayAtMostTheAheadLimitBeforeTheTaker) {
     }
 }
 
+// A slow picture holds back neither those behind it nor the places of the
+// ahead limit: takeFinished gives each as it finishes, with its place in
+// the order of adding, and gives nothing at the deadline.
+TEST(PictureLoaderTest, TakeFinishedGivesPicturesAsTheyFinishPastASlowOne) {
+    LoadRecorder recorder;
+    recorder.hold("0");
+    PictureLoader loader(recorder.function(), 2);
+    const int count = static_cast<int>(loader.aheadLimit()) + 4;
+    for (int n = 0; n < count; ++n) {
+        loader.add(std::to_string(n));
+    }
+    const auto soon = [] { return std::chrono::steady_clock::now() + 5s; };
+    for (int expected = 1; expected < count; ++expected) {
+        const std::optional<PictureLoader::Loaded> loaded = loader.takeFinished(soon());
+        ASSERT_TRUE(loaded.has_value()) << expected;
+        EXPECT_EQ(loaded->order, static_cast<size_t>(numberOf(*loaded)));
+    }
+    EXPECT_FALSE(loader.takeFinished(std::chrono::steady_clock::now() + 20ms).has_value());
+    recorder.letGo("0");
+    const std::optional<PictureLoader::Loaded> slow = loader.takeFinished(soon());
+    ASSERT_TRUE(slow.has_value());
+    EXPECT_EQ(slow->order, 0u);
+    EXPECT_FALSE(loader.takeFinished(soon()).has_value()) << "every path was taken";
+}
+
 // Destroyed with pictures being decoded, decoded and not started: it waits
 // for the ones being decoded, starts no other, and leaves no worker behind
 // (the sanitized builds would see one that still ran on the freed loader).

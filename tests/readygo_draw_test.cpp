@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "folderlisting.h"
 #include "glwindow.h"
 #include "imgfixture.h"
 #include "myio.h"
@@ -18,7 +19,6 @@
 #include "picturefile.h"
 #include "rand.h"
 #include "readygo.h"
-#include "folderlisting.h"
 #include "texture.h"
 #include "vector.h"
 

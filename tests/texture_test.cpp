@@ -1,5 +1,5 @@
-#include "folderlisting.h"
 #include "texture.h"
+#include "folderlisting.h"
 
 #include <GL/gl.h>
 #include <SDL.h>

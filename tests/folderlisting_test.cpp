@@ -1,0 +1,186 @@
+// The pictures of a folder of any size: taken into the registry as they
+// finish, logged in listing order, and held within a texture budget that
+// lets go of textures and decodes their pictures again ahead of their turn.
+#include "folderlisting.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "imgfixture.h"
+#include "log.h"
+#include "myio.h"
+#include "mymath.h"
+#include "picturefile.h"
+#include "program.h"
+#include "rand.h"
+#include "texture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const PictureLimits windowLimits = {1024, int64_t{64} << 20};
+// A 4 x 4 picture makes a texture of 64 bytes.
+const size_t smallTexture = 4 * 4 * 4;
+
+// The texture's first texel: every test picture is of one colour.
+int colourOf(Texture& texture) {
+    texture.bind();
+    std::array<uint8_t, 4 * 4 * 3> texels{};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+    return texels[0] << 16 | texels[1] << 8 | texels[2];
+}
+
+std::vector<std::string> listingOrder() {
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::directory_iterator("img")) {
+        paths.push_back("img/" + entry.path().filename().string());
+    }
+    return paths;
+}
+
+class FolderListingTest : public ImgFixture {
+protected:
+    FolderListingTest() : savedRand(globalRand()) { globalRand().setSeed(19); }
+    ~FolderListingTest() override { globalRand() = savedRand; }
+
+    // Pictures of distinct colours, by path.
+    std::map<std::string, int> savePictures(int count) {
+        std::map<std::string, int> colours;
+        for (int n = 0; n < count; ++n) {
+            const std::string path = "img/p" + std::to_string(n) + ".bmp";
+            const Rgb colour = {static_cast<uint8_t>(40 * n + 10), 100, 200};
+            saveSolid(path, colour);
+            colours[path] = colour.r << 16 | colour.g << 8 | colour.b;
+        }
+        return colours;
+    }
+
+    // What the workers of the running program do between two picture
+    // changes: decode the picture chosen ahead.
+    static void decodeAhead(TextureRegistry& registry) {
+        while (const std::optional<std::string> path = registry.pictureToDecode()) {
+            registry.restore(*path, loadPicture(*path, windowLimits));
+        }
+    }
+
+    Rand savedRand;
+};
+
+// The loop starts without the slow first entry; its lines, and those of
+// every entry after it, wait for it, so the log stays in listing order.
+TEST_F(FolderListingTest, ASlowFirstEntryHoldsBackNeitherThePicturesNorTheLogOrder) {
+    savePictures(3);
+    const std::vector<std::string> paths = listingOrder();
+    std::promise<void> letGo;
+    const std::shared_future<void> slowDone = letGo.get_future().share();
+    TextureRegistry registry;
+    FolderListing listing("img", windowLimits.largestSide, [&](const std::string& path) {
+        if (path == paths[0]) {
+            slowDone.wait();
+        }
+        return loadPicture(path, windowLimits);
+    });
+    // Let go of the held decode however the test ends: the workers must end.
+    struct LetGoAtEnd {
+        std::promise<void>& promise;
+        bool done = false;
+        ~LetGoAtEnd() {
+            if (!done) {
+                promise.set_value();
+            }
+        }
+    } letGoAtEnd{letGo};
+
+    listing.loadUntil(registry, std::chrono::steady_clock::now() + 100ms);
+    EXPECT_EQ(registry.size(), 2u);
+    EXPECT_FALSE(listing.done());
+    EXPECT_EQ(readWholeFile("out.txt"), "") << "a line before the first entry's own";
+
+    letGo.set_value();
+    letGoAtEnd.done = true;
+    const auto giveUp = std::chrono::steady_clock::now() + 10s;
+    while (!listing.done() && std::chrono::steady_clock::now() < giveUp) {
+        listing.takeFinished(registry);
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(listing.done());
+    EXPECT_EQ(registry.size(), 3u);
+    std::string expected;
+    for (const std::string& path : paths) {
+        expected += "[INFO] " + path + ": loading texture\r\n";
+    }
+    EXPECT_EQ(readWholeFile("out.txt"), expected);
+}
+
+// Six pictures, room for three textures: the choice stays every picture,
+// each is shown in turn, never more than the budget is held, and a picture
+// let go is decoded again, ahead of its turn.
+TEST_F(FolderListingTest, ABudgetOfAFewTexturesShowsEveryPictureInTurn) {
+    const std::map<std::string, int> colours = savePictures(6);
+    const size_t budget = 3 * smallTexture;
+    TextureRegistry registry(budget);
+    registry.setLimits(windowLimits);
+    loadFolder(registry, "img", windowLimits);
+    ASSERT_EQ(registry.size(), 6u);
+    EXPECT_EQ(registry.heldBytes(), budget);
+
+    // Kept alive, so that a texture made again is a new object.
+    std::map<int, std::vector<std::shared_ptr<Texture>>> shown;
+    for (int change = 0; change < 100; ++change) {
+        decodeAhead(registry);
+        EXPECT_LE(registry.heldBytes(), budget);
+        const std::shared_ptr<Texture> texture = registry.random();
+        ASSERT_NE(texture, nullptr);
+        shown[colourOf(*texture)].push_back(texture);
+        EXPECT_LE(registry.heldBytes(), budget);
+    }
+    EXPECT_EQ(shown.size(), colours.size());
+    bool madeAgain = false;
+    for (const auto& [colour, textures] : shown) {
+        madeAgain = madeAgain || textures.front() != textures.back();
+    }
+    EXPECT_TRUE(madeAgain) << "no picture was let go and shown again";
+    EXPECT_EQ(countOf(readWholeFile("out.txt"), "loading texture"), 6u)
+        << "decoding again is quiet";
+}
+
+// A picture damaged on disk after its first load: decoded again, it gets
+// its warning and leaves the choice, and another is ready in its place.
+TEST_F(FolderListingTest, APictureDamagedAfterItsFirstLoadLeavesTheChoice) {
+    const std::map<std::string, int> colours = savePictures(4);
+    TextureRegistry registry(2 * smallTexture);
+    registry.setLimits(windowLimits);
+    loadFolder(registry, "img", windowLimits);
+    const std::string damaged = "img/p3.bmp";
+    scratch.write(damaged, "no picture any more");
+
+    size_t shownAfterWarning = 0;
+    for (int change = 0; change < 100; ++change) {
+        decodeAhead(registry);
+        const bool warned = countOf(readWholeFile("out.txt"), "[WARN]") > 0;
+        const std::shared_ptr<Texture> texture = registry.random();
+        ASSERT_NE(texture, nullptr);
+        if (warned && colourOf(*texture) == colours.at(damaged)) {
+            ++shownAfterWarning;
+        }
+    }
+    const std::string log = readWholeFile("out.txt");
+    EXPECT_EQ(countOf(log, "[WARN] " + damaged + ": skipped: "), 1u) << log;
+    EXPECT_EQ(countOf(log, "[WARN]"), 1u) << log;
+    EXPECT_EQ(registry.size(), 3u);
+    EXPECT_EQ(shownAfterWarning, 0u);
+}
+
+}  // namespace
