@@ -34,7 +34,8 @@ std::vector<std::string> listDirectory(const std::string& directory) {
 // at once.
 PictureResult withoutPixels(PictureResult picture) {
     if (auto* image = std::get_if<TextureImage>(&picture)) {
-        image->rgb = {};
+        // Emptying alone would keep the buffer's capacity.
+        std::vector<uint8_t>().swap(image->rgb);
     }
     return picture;
 }
