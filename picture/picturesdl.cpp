@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "picturecanvas.h"
-#include "picturerefusal.h"
 
 namespace {
 
