@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -133,6 +134,24 @@ void ProgramRun::pressKey(const std::string& key) const {
     if (!focused || std::system(press.c_str()) != 0) {
         throw std::runtime_error("xdotool could not press " + key + ": " + readFile(errors));
     }
+}
+
+std::string ProgramRun::window() const {
+    const std::string find = "timeout 20 xdotool search --sync --onlyvisible --classname '^" +
+                             windowClass_ + "$' 2>/dev/null";
+    std::string id;
+    if (std::FILE* found = popen(find.c_str(), "r")) {
+        char line[64] = "";
+        if (std::fgets(line, sizeof line, found) != nullptr) {
+            id = line;
+        }
+        pclose(found);
+    }
+    id.erase(id.find_last_not_of("\n") + 1);
+    if (id.empty()) {
+        throw std::runtime_error("the program's window never showed");
+    }
+    return id;
 }
 
 RunResult ProgramRun::wait(double seconds) {

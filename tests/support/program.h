@@ -40,6 +40,9 @@ public:
     bool waitForLogCount(const std::string& text, size_t count, double seconds = 20) const;
     // Presses a key in the program's window (an xdotool key name).
     void pressKey(const std::string& key) const;
+    // The X id of the program's window, found by this run's own window
+    // class; waits for the window to show, and throws when it never does.
+    std::string window() const;
     // Waits for the end, killing the program after the time-out.
     RunResult wait(double seconds = 20);
 

@@ -27,15 +27,21 @@ std::vector<Rgb> readPpm(const std::string& path, int width, int height) {
     return pixels;
 }
 
-}  // namespace
-
-Screenshot::Screenshot(const std::string& directory) {
+// Grabs what import's arguments name into a PPM under directory.
+std::vector<Rgb> grab(const std::string& directory, const std::string& what) {
     const std::string path = directory + "/screen.ppm";
-    const std::string command = "import -window root -crop " + std::to_string(width) + "x" +
-                                std::to_string(height) + "+0+0 -depth 8 ppm:" + path +
-                                " >/dev/null 2>&1";
+    const std::string command = "import " + what + " -depth 8 ppm:" + path + " >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) {
         throw std::runtime_error("import could not take a screenshot");
     }
-    pixels_ = readPpm(path, width, height);
+    return readPpm(path, Screenshot::width, Screenshot::height);
 }
+
+}  // namespace
+
+Screenshot::Screenshot(const std::string& directory)
+    : pixels_(grab(directory, "-window root -crop " + std::to_string(width) + "x" +
+                                  std::to_string(height) + "+0+0")) {}
+
+Screenshot::Screenshot(const std::string& directory, const std::string& window)
+    : pixels_(grab(directory, "-window " + window)) {}

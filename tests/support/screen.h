@@ -12,6 +12,9 @@ class Screenshot {
 public:
     // Saves the picture under directory and reads it back.
     explicit Screenshot(const std::string& directory);
+    // The content of the window (an X id) instead, which must be 640 x 480;
+    // it must still be the top window where it lies.
+    Screenshot(const std::string& directory, const std::string& window);
 
     Rgb at(int x, int y) const { return pixels_[static_cast<size_t>(y) * width + x]; }
 
