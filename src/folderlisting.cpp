@@ -48,16 +48,7 @@ FolderListing::FolderListing(const std::string& folder, const PictureLimits& lim
 
 FolderListing::FolderListing(const std::string& folder, int largestSide,
                              PictureLoader::LoadFunction load)
-    : folder(folder),
-      largestSide(largestSide),
-      loader(
-          [this, load = std::move(load)](const std::string& path) {
-              if (animationRunning) {
-                  decodeOnlyWhenIdle();
-              }
-              return load(path);
-          },
-          pictureWorkerCount()) {
+    : folder(folder), largestSide(largestSide), loader(std::move(load), pictureWorkerCount()) {
     for (const std::string& name : listDirectory(folder)) {
         const std::string path = folder + "/" + name;
         loading.emplace(path, paths.size());
@@ -78,18 +69,22 @@ void FolderListing::loadUntil(TextureRegistry& registry, PictureLoader::Deadline
         const auto inASecond = std::chrono::steady_clock::now() + 1s;
         const auto until = oneIn ? std::min(deadline, inASecond) : inASecond;
         if (std::optional<PictureLoader::Loaded> loaded = loader.takeFinished(until)) {
-            take(*loaded, registry);
+            join(*loaded, registry);
         }
     }
     failWhenEmpty(registry);
 }
 
-void FolderListing::takeFinished(TextureRegistry& registry) {
-    animationRunning = true;
-    if (std::optional<PictureLoader::Loaded> loaded =
-            loader.takeFinished(std::chrono::steady_clock::now())) {
-        take(*loaded, registry);
+std::optional<PictureLoader::Loaded> FolderListing::takeFinished() {
+    if (!animationRunning) {
+        loader.runOnlyWhenIdle();
+        animationRunning = true;
     }
+    return loader.takeFinished(std::chrono::steady_clock::now());
+}
+
+bool FolderListing::wanted(const PictureLoader::Loaded& loaded) const {
+    return !lines[loaded.order].ready;
 }
 
 void FolderListing::superseded(const std::string& path) {
@@ -99,10 +94,11 @@ void FolderListing::superseded(const std::string& path) {
     }
 }
 
-void FolderListing::take(PictureLoader::Loaded& loaded, TextureRegistry& registry) {
+void FolderListing::join(PictureLoader::Loaded& loaded, TextureRegistry& registry,
+                         std::shared_ptr<Texture> made) {
     Lines& entry = lines[loaded.order];
     if (!entry.ready) {
-        registry.admit(loaded.path, loaded.picture);
+        registry.admit(loaded.path, loaded.picture, std::move(made));
         entry.result = withoutPixels(std::move(loaded.picture));
         entry.ready = true;
         loading.erase(loaded.path);

@@ -22,9 +22,9 @@
 // only loadPicture.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -46,10 +46,17 @@ public:
     // entry is in, or until the deadline has passed with at least one
     // picture in the choice.
     void loadUntil(TextureRegistry& registry, PictureLoader::Deadline deadline);
-    // Takes one picture the workers have finished, if any, without waiting.
-    // From the first call on, the workers decode only when the processor is
-    // otherwise idle: the animation has started.
-    void takeFinished(TextureRegistry& registry);
+    // One picture the workers have finished, if any, without waiting; it
+    // is to join() the registry. From the first call on, the workers decode
+    // only when the processor is otherwise idle: the animation has started.
+    std::optional<PictureLoader::Loaded> takeFinished();
+    // Whether the picture taken is still to join: the folder has not
+    // reported on its path since.
+    bool wanted(const PictureLoader::Loaded& loaded) const;
+    // The picture taken joins the registry, with `made` as its texture when
+    // the caller made it already, and the lines now due are logged.
+    void join(PictureLoader::Loaded& loaded, TextureRegistry& registry,
+              std::shared_ptr<Texture> made = nullptr);
     // The folder reported on the path: its entry, if still loading, is
     // dropped when it finishes.
     void superseded(const std::string& path);
@@ -63,7 +70,6 @@ private:
         std::optional<PictureResult> result;
     };
 
-    void take(PictureLoader::Loaded& loaded, TextureRegistry& registry);
     void logWhatIsInOrder();
     void failWhenEmpty(const TextureRegistry& registry) const;
 
@@ -74,8 +80,7 @@ private:
     size_t nextToLog = 0;
     // The entries not yet taken, by path: their place in the listing.
     std::unordered_map<std::string, size_t> loading;
-    std::atomic<bool> animationRunning = false;
-    // Last: its workers, which read animationRunning, stop first.
+    bool animationRunning = false;
     PictureLoader loader;
 };
 

@@ -275,7 +275,7 @@ uint32_t Main_::frameLoop(const LoopSettings& settings, Camera& camera,
                           LivePictures& livePictures) {
     uint32_t pass = 0;
     while (!handleButtons(camera)) {
-        livePictures.follow(textures);
+        livePictures.follow(textures, timer->isDropFrame());
         spawnWhenEmpty();
         moveAndExpire();
         if (!timer->isDropFrame()) {

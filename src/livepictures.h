@@ -15,15 +15,17 @@
 // - takes a picture whose file went out of the choice at once, logging
 //   "<path>: removed" when it was in it (the last one stays in the choice
 //   until another arrives, see TextureRegistry::remove);
-// - makes at most one texture, of the oldest picture the workers have
-//   finished, logged as at start-up: "<path>: loading texture", then the
-//   reduced line or the skipped warning. A picture whose file went or was
-//   written again while it decoded is dropped unlogged;
-// - takes one more picture of the start-up listing, when it is not all in;
 // - hands the picture the registry chose ahead, when it has no texture, to
-//   a worker of its own, and gives the registry the result
-//   (TextureRegistry::restore), so that a picture change never waits on
-//   decoding.
+//   a worker of its own, so that a picture change never waits on decoding;
+// - makes at most one texture at a time, a strip of it a pass
+//   (TextureStrips), none in a pass that is already late, so that no pass
+//   pays for a whole upload. The pictures finished come first from the
+//   worker deciding ahead (TextureRegistry::restore), then from the start-up
+//   listing while it is not all in, then from the folder's changes, the
+//   oldest first, logged as at start-up: "<path>: loading texture", then the
+//   reduced line or the skipped warning, when it joins the choice. A picture
+//   whose file went or was written again while it decoded or went up is
+//   dropped unlogged.
 //
 // Warnings, one each: "<folder>: changes not followed: <reason>" when the
 // folder cannot be watched (on the first pass); "<folder>: no longer followed:
@@ -35,7 +37,9 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "folderlisting.h"
@@ -57,12 +61,29 @@ public:
     // Fatal "<folder>: no picture could be loaded" when the whole listing
     // gave none.
     void loadListing(TextureRegistry& registry);
-    void follow(TextureRegistry& registry);
+    // late: the frame loop is behind its schedule in this pass.
+    void follow(TextureRegistry& registry, bool late);
 
 private:
+    // What becomes of a picture once its texture, if it gets one, is made.
+    using Join = std::function<void(PictureLoader::Loaded&, std::shared_ptr<Texture>)>;
+    struct Upload {
+        Upload(PictureLoader::Loaded loaded, Join join);
+        const TextureImage& image() const { return std::get<TextureImage>(loaded.picture); }
+
+        PictureLoader::Loaded loaded;
+        Join join;
+        TextureStrips strips;
+    };
+
     void apply(const FolderEvent& event, TextureRegistry& registry);
-    void makeOneTexture(TextureRegistry& registry);
     void decodeAhead(TextureRegistry& registry);
+    void makeTextures(TextureRegistry& registry);
+    void takeOneFinished(TextureRegistry& registry);
+    // The picture joins at once when it gets no texture, else once its
+    // strips are all up.
+    void start(PictureLoader::Loaded loaded, bool getsTexture, Join join);
+    void joinUploaded();
 
     std::string folder;
     PictureLimits limits;
@@ -73,6 +94,7 @@ private:
     // life to be decoded in, however busy the loop keeps the processor.
     PictureLoader ahead;
     std::string decodingAhead;
+    std::optional<Upload> uploading;
     LoadsInFlight inFlight;
     bool failureTold = false;
 };

@@ -11,12 +11,10 @@ unsigned pictureWorkerCount() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-void decodeOnlyWhenIdle() {
-    thread_local bool idle = false;
-    if (!idle) {
-        const sched_param priority{};
-        pthread_setschedparam(pthread_self(), SCHED_IDLE, &priority);
-        idle = true;
+void PictureLoader::runOnlyWhenIdle() {
+    const sched_param priority{};
+    for (std::thread& worker : workers) {
+        pthread_setschedparam(worker.native_handle(), SCHED_IDLE, &priority);
     }
 }
 

@@ -73,6 +73,11 @@ public:
     std::optional<Loaded> takeFinished(Deadline deadline);
     // Paths added and not yet taken.
     size_t pending() const;
+    // From now on the workers, even one in the middle of a picture, run
+    // only when the processor has nothing else to do, so that decoding
+    // beside the animation never takes the processor from it (nor from the
+    // GL driver's threads). Where that cannot be had, they run as they are.
+    void runOnlyWhenIdle();
     // How many pictures may be in decoding or decoded and not taken.
     size_t aheadLimit() const { return aheadLimit_; }
 
@@ -116,9 +121,3 @@ private:
 
 // The number of workers PictureLoader(limits) starts.
 unsigned pictureWorkerCount();
-
-// For a load function: from now on the calling worker runs only when the
-// processor has nothing else to do, so that decoding beside the animation
-// never takes the processor from it (nor from the GL driver's threads).
-// Where that cannot be had, the worker runs as it is.
-void decodeOnlyWhenIdle();

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <optional>
 #include <variant>
 
@@ -17,17 +18,38 @@ std::string sizeText(int width, int height) {
 
 }  // namespace
 
-Texture::Texture(const TextureImage& image) : coords(image.texCoords()) {
+Texture::Texture(const TextureImage& image) : Texture(image, image.height) {}
+
+Texture::Texture(const TextureImage& image, int rows) : coords(image.texCoords()) {
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    // Internal format 3: red, green and blue only; the pictures draw opaque.
+    // A whole image goes up in the one call; otherwise the storage is made
+    // empty and filled row by row.
+    const bool whole = rows >= image.height;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, 3, image.width, image.height, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                 whole ? image.rgb.data() : nullptr);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (!whole && rows > 0) {
+        fillRows(image, 0, rows);
+    }
+}
+
+int Texture::fillRows(const TextureImage& image, int first, int count) {
+    const int end = std::min(image.height, first + count);
+    if (first >= end) {
+        return first;
+    }
+    glBindTexture(GL_TEXTURE_2D, id);
     // The image's rows are packed, not padded to four bytes.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    // Internal format 3: red, green and blue only; the pictures draw opaque.
-    glTexImage2D(GL_TEXTURE_2D, 0, 3, image.width, image.height, 0, GL_RGB, GL_UNSIGNED_BYTE,
-                 image.rgb.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, image.width, end - first, GL_RGB, GL_UNSIGNED_BYTE,
+                    image.rgb.data() + static_cast<size_t>(first) * image.width * 3);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    return end;
 }
 
 Texture::~Texture() {
@@ -47,6 +69,19 @@ void Texture::release() {
         glDeleteTextures(1, &id);
         id = 0;
     }
+}
+
+TextureStrips::TextureStrips(const TextureImage& image)
+    : texture_(std::make_shared<Texture>(image, rowsPerStrip(image))),
+      nextRow(std::min(image.height, rowsPerStrip(image))) {}
+
+bool TextureStrips::step(const TextureImage& image) {
+    nextRow = texture_->fillRows(image, nextRow, rowsPerStrip(image));
+    return whole(image);
+}
+
+int TextureStrips::rowsPerStrip(const TextureImage& image) {
+    return std::max(1, stripTexels / std::max(1, image.width));
 }
 
 PictureLimits textureLimits(int32_t windowWidth, int32_t windowHeight) {
@@ -86,29 +121,34 @@ void logLoading(const std::string& path, const PictureResult& picture, int large
 }
 
 std::shared_ptr<Texture> TextureRegistry::add(const std::string& path, const PictureResult& picture,
-                                              int largestSide) {
+                                              int largestSide, std::shared_ptr<Texture> made) {
     logLoading(path, picture, largestSide);
-    return admit(path, picture);
+    return admit(path, picture, std::move(made));
 }
 
 std::shared_ptr<Texture> TextureRegistry::admit(const std::string& path,
-                                                const PictureResult& picture) {
+                                                const PictureResult& picture,
+                                                std::shared_ptr<Texture> made) {
     if (std::holds_alternative<std::string>(picture)) {
         remove(path);
         return nullptr;
     }
     const TextureImage& image = std::get<TextureImage>(picture);
     const size_t bytes = textureBytes(image);
-    const auto before = byPath.find(path);
-    const size_t freed =
-        before != byPath.end() && before->second.texture ? before->second.bytes : 0;
-    if (held - freed + bytes > budget) {
+    if (!wouldHold(path, image)) {
         place(path, nullptr, bytes);
         return nullptr;
     }
-    auto texture = std::make_shared<Texture>(image);
+    auto texture = made ? std::move(made) : std::make_shared<Texture>(image);
     place(path, texture, bytes);
     return texture;
+}
+
+bool TextureRegistry::wouldHold(const std::string& path, const TextureImage& image) const {
+    const auto before = byPath.find(path);
+    const size_t freed =
+        before != byPath.end() && before->second.texture ? before->second.bytes : 0;
+    return held - freed + textureBytes(image) <= budget;
 }
 
 void TextureRegistry::put(const std::string& path, std::shared_ptr<Texture> texture, size_t bytes) {
@@ -218,11 +258,12 @@ std::optional<std::string> TextureRegistry::pictureToDecode() const {
     return std::nullopt;
 }
 
-void TextureRegistry::restore(const std::string& path, const PictureResult& picture) {
-    const auto found = byPath.find(path);
-    if (found == byPath.end() || found->second.texture) {
+void TextureRegistry::restore(const std::string& path, const PictureResult& picture,
+                              std::shared_ptr<Texture> made) {
+    if (!awaitsTexture(path)) {
         return;
     }
+    const auto found = byPath.find(path);
     if (const auto* refusal = std::get_if<std::string>(&picture)) {
         Log::warn(path + ": skipped: " + *refusal);
         // Nothing shown yet and nothing else left: no picture to keep.
@@ -234,7 +275,12 @@ void TextureRegistry::restore(const std::string& path, const PictureResult& pict
     const TextureImage& image = std::get<TextureImage>(picture);
     found->second.bytes = textureBytes(image);
     makeRoom(found->second.bytes, path);
-    hold(found->second, path, std::make_shared<Texture>(image));
+    hold(found->second, path, made ? std::move(made) : std::make_shared<Texture>(image));
+}
+
+bool TextureRegistry::awaitsTexture(const std::string& path) const {
+    const auto found = byPath.find(path);
+    return found != byPath.end() && !found->second.texture;
 }
 
 void TextureRegistry::makeRoom(size_t bytes, const std::string& keep) {

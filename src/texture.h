@@ -44,6 +44,9 @@ class Texture {
 public:
     // Uploads the image as a new GL texture, which is left bound.
     explicit Texture(const TextureImage& image);
+    // A new GL texture of the image's size holding only its first `rows`
+    // rows, left bound: fillRows uploads the others.
+    Texture(const TextureImage& image, int rows);
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
@@ -51,6 +54,9 @@ public:
     virtual void bind();
     // minS, minT, maxS, maxT.
     virtual std::span<const float, 4> texCoords() const;
+    // Uploads up to `count` rows of the image from row `first` on, into the
+    // texture made of it; returns the row after the last one uploaded.
+    int fillRows(const TextureImage& image, int first, int count);
     // Deletes the GL texture; a second call (or one on a texture that never
     // made one) deletes nothing.
     virtual void release();
@@ -63,6 +69,27 @@ protected:
 private:
     uint32_t id = 0;
     std::array<float, 4> coords = {0, 0, 1, 1};
+};
+
+// A picture's texture made a strip of rows at a time, so that no one pass of
+// the frame loop pays for the whole upload: each step, the first one made
+// with the texture, uploads at most stripTexels texels (whole rows, one row
+// at least). The image handed to every step must be the same.
+class TextureStrips {
+public:
+    static constexpr int stripTexels = 128 * 1024;
+
+    explicit TextureStrips(const TextureImage& image);
+    // Uploads the next strip; true once the texture is whole.
+    bool step(const TextureImage& image);
+    bool whole(const TextureImage& image) const { return nextRow >= image.height; }
+    const std::shared_ptr<Texture>& texture() const { return texture_; }
+
+private:
+    static int rowsPerStrip(const TextureImage& image);
+
+    std::shared_ptr<Texture> texture_;
+    int nextRow;
 };
 
 // What the pictures of a window of that size may be: textures no larger
@@ -103,15 +130,20 @@ public:
     // registered or has no texture; nullptr (after a warning) when the path
     // holds no usable picture.
     std::shared_ptr<Texture> get(const std::string& path, const PictureLimits& limits);
-    // logLoading, then admit.
+    // logLoading, then admit. The texture, when the caller has made it of
+    // the picture already (see TextureStrips), is `made`; so in admit and
+    // restore.
     std::shared_ptr<Texture> add(const std::string& path, const PictureResult& picture,
-                                 int largestSide);
+                                 int largestSide, std::shared_ptr<Texture> made = nullptr);
     // Registers the picture under the path, with its texture while the
     // budget holds it (returned), else remembered without one (nullptr). A
     // refused picture takes the one registered under the path before, if
     // any, out of the choice with remove(): its file holds no usable picture
     // any more.
-    std::shared_ptr<Texture> admit(const std::string& path, const PictureResult& picture);
+    std::shared_ptr<Texture> admit(const std::string& path, const PictureResult& picture,
+                                   std::shared_ptr<Texture> made = nullptr);
+    // Whether admit would make the image's texture under the path.
+    bool wouldHold(const std::string& path, const TextureImage& image) const;
     // Registers the texture, of that many bytes, under the path, in place of
     // the one registered there before. A texture kept only because the last
     // picture had gone leaves the choice now.
@@ -135,7 +167,11 @@ public:
     // refused gets the warning "<path>: skipped: <reason>" and leaves the
     // choice, and another is chosen ahead. One that left the choice
     // meanwhile is dropped.
-    void restore(const std::string& path, const PictureResult& picture);
+    void restore(const std::string& path, const PictureResult& picture,
+                 std::shared_ptr<Texture> made = nullptr);
+    // Whether restore would make a texture for the path: it is in the
+    // choice, without one.
+    bool awaitsTexture(const std::string& path) const;
     size_t size() const { return byPath.size(); }
     size_t heldBytes() const { return held; }
 

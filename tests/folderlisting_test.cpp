@@ -112,7 +112,9 @@ TEST_F(FolderListingTest, ASlowFirstEntryHoldsBackNeitherThePicturesNorTheLogOrd
     letGoAtEnd.done = true;
     const auto giveUp = std::chrono::steady_clock::now() + 10s;
     while (!listing.done() && std::chrono::steady_clock::now() < giveUp) {
-        listing.takeFinished(registry);
+        if (std::optional<PictureLoader::Loaded> loaded = listing.takeFinished()) {
+            listing.join(*loaded, registry);
+        }
         std::this_thread::sleep_for(1ms);
     }
     ASSERT_TRUE(listing.done());
