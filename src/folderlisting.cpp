@@ -48,7 +48,10 @@ FolderListing::FolderListing(const std::string& folder, const PictureLimits& lim
 
 FolderListing::FolderListing(const std::string& folder, int largestSide,
                              PictureLoader::LoadFunction load)
-    : folder(folder), largestSide(largestSide), loader(std::move(load), pictureWorkerCount()) {
+    : folder(folder),
+      largestSide(largestSide),
+      listed(std::chrono::steady_clock::now()),
+      loader(std::move(load), pictureWorkerCount()) {
     for (const std::string& name : listDirectory(folder)) {
         const std::string path = folder + "/" + name;
         loading.emplace(path, paths.size());
@@ -61,7 +64,7 @@ FolderListing::FolderListing(const std::string& folder, int largestSide,
 void FolderListing::loadUntil(TextureRegistry& registry, PictureLoader::Deadline deadline) {
     while (!done()) {
         const bool oneIn = registry.size() > 0;
-        if (oneIn && std::chrono::steady_clock::now() >= deadline) {
+        if (oneIn && !allInBy(deadline)) {
             break;
         }
         // Without a picture the loop cannot start: wait on, a second at a
@@ -73,6 +76,16 @@ void FolderListing::loadUntil(TextureRegistry& registry, PictureLoader::Deadline
         }
     }
     failWhenEmpty(registry);
+}
+
+bool FolderListing::allInBy(PictureLoader::Deadline deadline) const {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline || taken == 0) {
+        return now < deadline;
+    }
+    // At the pace of the pictures taken so far, the workers' all together.
+    const auto pace = (now - listed) / taken;
+    return now + pace * (paths.size() - taken) <= deadline;
 }
 
 std::optional<PictureLoader::Loaded> FolderListing::takeFinished() {
@@ -96,6 +109,7 @@ void FolderListing::superseded(const std::string& path) {
 
 void FolderListing::join(PictureLoader::Loaded& loaded, TextureRegistry& registry,
                          std::shared_ptr<Texture> made) {
+    ++taken;
     Lines& entry = lines[loaded.order];
     if (!entry.ready) {
         registry.admit(loaded.path, loaded.picture, std::move(made));

@@ -104,7 +104,7 @@ TEST_F(FolderListingTest, ASlowFirstEntryHoldsBackNeitherThePicturesNorTheLogOrd
     } letGoAtEnd{letGo};
 
     listing.loadUntil(registry, std::chrono::steady_clock::now() + 100ms);
-    EXPECT_EQ(registry.size(), 2u);
+    EXPECT_GE(registry.size(), 1u);
     EXPECT_FALSE(listing.done());
     EXPECT_EQ(readWholeFile("out.txt"), "") << "a line before the first entry's own";
 
@@ -124,6 +124,37 @@ TEST_F(FolderListingTest, ASlowFirstEntryHoldsBackNeitherThePicturesNorTheLogOrd
         expected += "[INFO] " + path + ": loading texture\r\n";
     }
     EXPECT_EQ(readWholeFile("out.txt"), expected);
+}
+
+// Start-up waits for a folder that will be in within the wait, at the pace
+// of its pictures so far, and for no other: with 60 pictures of 100 ms on
+// two workers, three seconds, the first frame waits for the first pictures
+// only, not for the wait of 1.5 s.
+TEST_F(FolderListingTest, StartUpWaitsOnlyForAFolderThatLoadsWithinTheWait) {
+    struct Case {
+        int pictures;
+        std::chrono::milliseconds decode;
+        bool allIn;
+    };
+    for (const Case& c : {Case{12, 5ms, true}, Case{60, 100ms, false}}) {
+        SCOPED_TRACE(std::to_string(c.pictures) + " pictures");
+        std::filesystem::remove_all("img");
+        std::filesystem::create_directory("img");
+        savePictures(c.pictures);
+        TextureRegistry registry;
+        FolderListing listing("img", windowLimits.largestSide, [&](const std::string& path) {
+            std::this_thread::sleep_for(c.decode);
+            return loadPicture(path, windowLimits);
+        });
+        listing.loadUntil(registry, std::chrono::steady_clock::now() + 1500ms);
+        EXPECT_EQ(listing.done(), c.allIn);
+        if (c.allIn) {
+            EXPECT_EQ(registry.size(), static_cast<size_t>(c.pictures));
+        } else {
+            EXPECT_GE(registry.size(), 1u);
+            EXPECT_LE(registry.size(), 6u) << "waited for pictures past the first ones";
+        }
+    }
 }
 
 // Six pictures, room for three textures: the choice stays every picture,
