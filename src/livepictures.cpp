@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "log.h"
+#include "readygo.h"
 
 LivePictures::LivePictures(const std::string& folder, const PictureLimits& limits)
     : folder(folder),
@@ -74,8 +75,16 @@ void LivePictures::apply(const FolderEvent& event, TextureRegistry& registry) {
 void LivePictures::decodeAhead(TextureRegistry& registry) {
     if (const std::optional<std::string> path = registry.pictureToDecode();
         path && *path != decodingAhead) {
+        ahead.runOnlyWhenIdle();
         ahead.add(*path);
         decodingAhead = *path;
+        passesAhead = 0;
+    }
+    // Half a life gone and the picture is still not decoded: the processor
+    // is never idle, so the decode takes its share now, in time for the
+    // change.
+    if (!decodingAhead.empty() && ++passesAhead == readyGoLife / 2) {
+        ahead.runAsUsual();
     }
 }
 

@@ -16,7 +16,8 @@
 //   "<path>: removed" when it was in it (the last one stays in the choice
 //   until another arrives, see TextureRegistry::remove);
 // - hands the picture the registry chose ahead, when it has no texture, to
-//   a worker of its own, so that a picture change never waits on decoding;
+//   a worker of its own, so that a picture change never waits on decoding
+//   (the worker yields to the animation for the first half of a life);
 // - makes at most one texture at a time, a strip of it a pass
 //   (TextureStrips), none in a pass that is already late, so that no pass
 //   pays for a whole upload. The pictures finished come first from the
@@ -37,6 +38,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -90,10 +92,13 @@ private:
     FolderWatch watch;
     std::unique_ptr<FolderListing> listing;
     PictureLoader loader;
-    // One worker, at the usual priority: the picture chosen ahead has one
-    // life to be decoded in, however busy the loop keeps the processor.
+    // One worker of its own for the picture chosen ahead, which has one life
+    // to be decoded in: it runs only when the processor is otherwise idle
+    // for the first half of that life, then as other threads do, however
+    // busy the machine.
     PictureLoader ahead;
     std::string decodingAhead;
+    int32_t passesAhead = 0;
     std::optional<Upload> uploading;
     LoadsInFlight inFlight;
     bool failureTold = false;

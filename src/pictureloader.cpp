@@ -12,9 +12,17 @@ unsigned pictureWorkerCount() {
 }
 
 void PictureLoader::runOnlyWhenIdle() {
+    setPolicy(SCHED_IDLE);
+}
+
+void PictureLoader::runAsUsual() {
+    setPolicy(SCHED_OTHER);
+}
+
+void PictureLoader::setPolicy(int policy) {
     const sched_param priority{};
     for (std::thread& worker : workers) {
-        pthread_setschedparam(worker.native_handle(), SCHED_IDLE, &priority);
+        pthread_setschedparam(worker.native_handle(), policy, &priority);
     }
 }
 

@@ -78,6 +78,8 @@ public:
     // beside the animation never takes the processor from it (nor from the
     // GL driver's threads). Where that cannot be had, they run as they are.
     void runOnlyWhenIdle();
+    // From now on the workers run as other threads do.
+    void runAsUsual();
     // How many pictures may be in decoding or decoded and not taken.
     size_t aheadLimit() const { return aheadLimit_; }
 
@@ -93,6 +95,7 @@ private:
     using Jobs = std::list<Job>;
 
     void work();
+    void setPolicy(int policy);
     // Whether a worker may start the next waiting job. Called with the lock
     // held.
     bool mayStart() const;
