@@ -48,10 +48,7 @@ FolderListing::FolderListing(const std::string& folder, const PictureLimits& lim
 
 FolderListing::FolderListing(const std::string& folder, int largestSide,
                              PictureLoader::LoadFunction load)
-    : folder(folder),
-      largestSide(largestSide),
-      listed(std::chrono::steady_clock::now()),
-      loader(std::move(load), pictureWorkerCount()) {
+    : folder(folder), largestSide(largestSide), loader(std::move(load), pictureWorkerCount()) {
     for (const std::string& name : listDirectory(folder)) {
         const std::string path = folder + "/" + name;
         loading.emplace(path, paths.size());
@@ -80,12 +77,16 @@ void FolderListing::loadUntil(TextureRegistry& registry, PictureLoader::Deadline
 
 bool FolderListing::allInBy(PictureLoader::Deadline deadline) const {
     const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline || taken == 0) {
+    if (now >= deadline || taken < 2) {
         return now < deadline;
     }
-    // At the pace of the pictures taken so far, the workers' all together.
-    const auto pace = (now - listed) / taken;
-    return now + pace * (paths.size() - taken) <= deadline;
+    // The pace is that of the pictures since the first one: the time to
+    // start the workers is paid once. Only a folder that plainly cannot be
+    // in by the deadline (in twice the time left) stops the wait, so one that
+    // can behaves as if there were none.
+    const auto left = static_cast<int64_t>(paths.size() - taken);
+    const auto rest = (now - firstTaken) * left / static_cast<int64_t>(taken - 1);
+    return rest / 2 <= deadline - now;
 }
 
 std::optional<PictureLoader::Loaded> FolderListing::takeFinished() {
@@ -109,7 +110,9 @@ void FolderListing::superseded(const std::string& path) {
 
 void FolderListing::join(PictureLoader::Loaded& loaded, TextureRegistry& registry,
                          std::shared_ptr<Texture> made) {
-    ++taken;
+    if (taken++ == 0) {
+        firstTaken = std::chrono::steady_clock::now();
+    }
     Lines& entry = lines[loaded.order];
     if (!entry.ready) {
         registry.admit(loaded.path, loaded.picture, std::move(made));

@@ -44,10 +44,10 @@ public:
 
     // Takes the pictures into the registry, waiting for them, until every
     // entry is in, or, with at least one picture in the choice, until the
-    // deadline has passed or the rest cannot all be in by then at the pace
-    // of those taken so far: a folder that loads within the wait is all in,
-    // and one that cannot holds back the first frame no longer than its
-    // first picture does.
+    // deadline has passed or the rest plainly cannot all be in by then at
+    // the pace of those taken so far: a folder that loads within the wait
+    // is all in, and a folder of many photos holds back the first frame no
+    // longer than its first picture does.
     void loadUntil(TextureRegistry& registry, PictureLoader::Deadline deadline);
     // One picture the workers have finished, if any, without waiting; it
     // is to join() the registry. From the first call on, the workers decode
@@ -82,10 +82,9 @@ private:
     std::vector<std::string> paths;
     std::vector<Lines> lines;
     size_t nextToLog = 0;
-    // When the workers were handed the listing, and how many of its
-    // pictures have been taken since.
-    std::chrono::steady_clock::time_point listed;
+    // How many pictures of the listing have been taken, and when the first.
     size_t taken = 0;
+    std::chrono::steady_clock::time_point firstTaken;
     // The entries not yet taken, by path: their place in the listing.
     std::unordered_map<std::string, size_t> loading;
     bool animationRunning = false;

@@ -127,8 +127,8 @@ TEST_F(FolderListingTest, ASlowFirstEntryHoldsBackNeitherThePicturesNorTheLogOrd
 }
 
 // Start-up waits for a folder that will be in within the wait, at the pace
-// of its pictures so far, and for no other: with 60 pictures of 100 ms on
-// two workers, three seconds, the first frame waits for the first pictures
+// of its pictures so far, and for no other: with 60 pictures of 200 ms on
+// two workers, six seconds, the first frame waits for the first pictures
 // only, not for the wait of 1.5 s.
 TEST_F(FolderListingTest, StartUpWaitsOnlyForAFolderThatLoadsWithinTheWait) {
     struct Case {
@@ -136,7 +136,7 @@ TEST_F(FolderListingTest, StartUpWaitsOnlyForAFolderThatLoadsWithinTheWait) {
         std::chrono::milliseconds decode;
         bool allIn;
     };
-    for (const Case& c : {Case{12, 5ms, true}, Case{60, 100ms, false}}) {
+    for (const Case& c : {Case{12, 5ms, true}, Case{60, 200ms, false}}) {
         SCOPED_TRACE(std::to_string(c.pictures) + " pictures");
         std::filesystem::remove_all("img");
         std::filesystem::create_directory("img");
