@@ -105,6 +105,8 @@ void FolderListing::superseded(const std::string& path) {
     if (const auto found = loading.find(path); found != loading.end()) {
         lines[found->second].ready = true;
         loading.erase(found);
+        // The entries after it may be waiting for its lines only.
+        logWhatIsInOrder();
     }
 }
 

@@ -126,6 +126,44 @@ TEST_F(FolderListingTest, ASlowFirstEntryHoldsBackNeitherThePicturesNorTheLogOrd
     EXPECT_EQ(readWholeFile("out.txt"), expected);
 }
 
+// The first entry, still decoding, is reported on by the folder (written
+// again, say): it is dropped unlogged, and the lines of the entries after
+// it, which waited for its own, come at once.
+TEST_F(FolderListingTest, AnEntryReportedOnWhileItLoadsLetsTheLinesAfterItThrough) {
+    savePictures(2);
+    const std::vector<std::string> paths = listingOrder();
+    std::promise<void> letGo;
+    const std::shared_future<void> slowDone = letGo.get_future().share();
+    TextureRegistry registry;
+    FolderListing listing("img", windowLimits.largestSide, [&](const std::string& path) {
+        if (path == paths[0]) {
+            slowDone.wait();
+        }
+        return loadPicture(path, windowLimits);
+    });
+    // No assertion may end the test before the held decode is let go: the
+    // workers must end.
+    listing.loadUntil(registry, std::chrono::steady_clock::now() + 100ms);
+    EXPECT_EQ(registry.size(), 1u);
+    EXPECT_EQ(readWholeFile("out.txt"), "");
+
+    listing.superseded(paths[0]);
+    EXPECT_TRUE(listing.done());
+    EXPECT_EQ(readWholeFile("out.txt"), "[INFO] " + paths[1] + ": loading texture\r\n");
+    letGo.set_value();
+    // Its decode, finished now, joins nothing.
+    const auto giveUp = std::chrono::steady_clock::now() + 10s;
+    std::optional<PictureLoader::Loaded> late;
+    while (!late && std::chrono::steady_clock::now() < giveUp) {
+        late = listing.takeFinished();
+    }
+    ASSERT_TRUE(late);
+    EXPECT_FALSE(listing.wanted(*late));
+    listing.join(*late, registry);
+    EXPECT_EQ(registry.size(), 1u);
+    EXPECT_EQ(countOf(readWholeFile("out.txt"), "loading texture"), 1u);
+}
+
 // Start-up waits for a folder that will be in within the wait, at the pace
 // of its pictures so far, and for no other: with 60 pictures of 200 ms on
 // two workers, six seconds, the first frame waits for the first pictures
