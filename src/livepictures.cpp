@@ -97,6 +97,7 @@ void LivePictures::makeTextures(TextureRegistry& registry) {
 }
 
 void LivePictures::takeOneFinished(TextureRegistry& registry) {
+    // The few pictures copied in go before the bulk of a long listing.
     const auto isImage = [](const PictureLoader::Loaded& loaded) {
         return std::holds_alternative<TextureImage>(loaded.picture);
     };
@@ -109,15 +110,6 @@ void LivePictures::takeOneFinished(TextureRegistry& registry) {
                   }
                   registry.restore(taken.path, taken.picture, std::move(made));
               });
-    } else if (std::optional<PictureLoader::Loaded> listed =
-                   listing && !listing->done() ? listing->takeFinished() : std::nullopt) {
-        const bool getsTexture =
-            listing->wanted(*listed) && isImage(*listed) &&
-            registry.wouldHold(listed->path, std::get<TextureImage>(listed->picture));
-        start(std::move(*listed), getsTexture,
-              [this, &registry](PictureLoader::Loaded& taken, std::shared_ptr<Texture> made) {
-                  listing->join(taken, registry, std::move(made));
-              });
     } else if (std::optional<PictureLoader::Loaded> arrived = loader.tryTakeNext();
                arrived && inFlight.finished(arrived->path)) {
         const bool getsTexture =
@@ -126,6 +118,15 @@ void LivePictures::takeOneFinished(TextureRegistry& registry) {
         start(std::move(*arrived), getsTexture,
               [this, &registry](PictureLoader::Loaded& taken, std::shared_ptr<Texture> made) {
                   registry.add(taken.path, taken.picture, limits.largestSide, std::move(made));
+              });
+    } else if (std::optional<PictureLoader::Loaded> listed =
+                   listing && !listing->done() ? listing->takeFinished() : std::nullopt) {
+        const bool getsTexture =
+            listing->wanted(*listed) && isImage(*listed) &&
+            registry.wouldHold(listed->path, std::get<TextureImage>(listed->picture));
+        start(std::move(*listed), getsTexture,
+              [this, &registry](PictureLoader::Loaded& taken, std::shared_ptr<Texture> made) {
+                  listing->join(taken, registry, std::move(made));
               });
     }
 }

@@ -21,9 +21,9 @@
 // - makes at most one texture at a time, a strip of it a pass
 //   (TextureStrips), none in a pass that is already late, so that no pass
 //   pays for a whole upload. The pictures finished come first from the
-//   worker deciding ahead (TextureRegistry::restore), then from the start-up
-//   listing while it is not all in, then from the folder's changes, the
-//   oldest first, logged as at start-up: "<path>: loading texture", then the
+//   worker decoding ahead (TextureRegistry::restore), then from the folder's
+//   changes, the oldest first, then from the start-up listing while it is
+//   not all in, logged as at start-up: "<path>: loading texture", then the
 //   reduced line or the skipped warning, when it joins the choice. A picture
 //   whose file went or was written again while it decoded or went up is
 //   dropped unlogged.
