@@ -92,6 +92,7 @@ bool FolderListing::allInBy(PictureLoader::Deadline deadline) const {
 std::optional<PictureLoader::Loaded> FolderListing::takeFinished() {
     if (!animationRunning) {
         loader.runOnlyWhenIdle();
+        loader.decodeOneAtATime();
         animationRunning = true;
     }
     return loader.takeFinished(std::chrono::steady_clock::now());

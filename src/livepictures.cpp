@@ -14,6 +14,7 @@ LivePictures::LivePictures(const std::string& folder, const PictureLimits& limit
       loader(limits),
       ahead([limits](const std::string& path) { return loadPicture(path, limits); }, 1) {
     loader.runOnlyWhenIdle();
+    loader.decodeOneAtATime();
 }
 
 LivePictures::Upload::Upload(PictureLoader::Loaded loaded, Join join)

@@ -15,6 +15,11 @@ void PictureLoader::runOnlyWhenIdle() {
     setPolicy(SCHED_IDLE);
 }
 
+void PictureLoader::decodeOneAtATime() {
+    const std::lock_guard held(lock);
+    decodingLimit = 1;
+}
+
 void PictureLoader::runAsUsual() {
     setPolicy(SCHED_OTHER);
 }
@@ -106,6 +111,7 @@ void PictureLoader::work() {
         const Jobs::iterator job = firstWaiting++;
         job->state = State::decoding;
         ++started;
+        ++decoding;
         const std::string path = job->path;
         held.unlock();
         std::optional<PictureResult> picture;
@@ -121,13 +127,16 @@ void PictureLoader::work() {
         job->picture = std::move(picture);
         job->failure = failure;
         job->state = State::done;
+        --decoding;
         finished.push_back(job);
         jobDone.notify_all();
+        // A worker held back by the limit of decoding at once may start.
+        jobsChanged.notify_one();
     }
 }
 
 bool PictureLoader::mayStart() const {
-    return firstWaiting != jobs.end() && started < aheadLimit_;
+    return firstWaiting != jobs.end() && started < aheadLimit_ && decoding < decodingLimit;
 }
 
 PictureLoader::Loaded PictureLoader::take(Jobs::iterator job) {

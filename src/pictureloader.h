@@ -29,6 +29,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -78,6 +79,11 @@ public:
     // beside the animation never takes the processor from it (nor from the
     // GL driver's threads). Where that cannot be had, they run as they are.
     void runOnlyWhenIdle();
+    // From now on only one worker decodes at a time (those decoding now
+    // finish first): on a machine of few cores, decoding beside the
+    // animation slows its drawing even at the lowest priority, through the
+    // memory and caches the cores share.
+    void decodeOneAtATime();
     // From now on the workers run as other threads do.
     void runAsUsual();
     // How many pictures may be in decoding or decoded and not taken.
@@ -115,8 +121,11 @@ private:
     Jobs::iterator firstWaiting = jobs.end();
     // The done jobs, in the order they finished.
     std::deque<Jobs::iterator> finished;
-    // Jobs being decoded or done, not taken.
+    // Jobs being decoded or done, not taken; being decoded, and how many
+    // may be.
     size_t started = 0;
+    size_t decoding = 0;
+    size_t decodingLimit = SIZE_MAX;
     size_t added = 0;
     bool stopping = false;
     std::vector<std::thread> workers;

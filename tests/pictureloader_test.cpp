@@ -264,4 +264,29 @@ TEST(PictureLoaderTest, RealPicturesOfVerySlowAndFastDecodingComeInOrder) {
     EXPECT_TRUE(std::holds_alternative<std::string>(missing->picture));
 }
 
+// Beside the animation one worker decodes at a time: the next picture
+// starts only when the one being decoded is done, taken or not.
+TEST(PictureLoaderTest, DecodingOneAtATimeStartsTheNextOnlyWhenOneIsDone) {
+    LoadRecorder recorder;
+    recorder.hold("0");
+    recorder.hold("1");
+    PictureLoader loader(recorder.function(), 2);
+    loader.decodeOneAtATime();
+    for (const char* path : {"0", "1", "2"}) {
+        loader.add(path);
+    }
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(recorder.started(), 1u);
+    recorder.letGo("0");
+    // No assertion ends the test while a load is held: the workers must end.
+    EXPECT_TRUE(recorder.waitForFinished(1));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(recorder.started(), 2u);
+    recorder.letGo("1");
+    ASSERT_TRUE(recorder.waitForFinished(3));
+    for (int expected = 0; expected < 3; ++expected) {
+        EXPECT_EQ(numberOf(*loader.takeNext()), expected);
+    }
+}
+
 }  // namespace
