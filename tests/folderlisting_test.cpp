@@ -50,6 +50,39 @@ std::vector<std::string> listingOrder() {
     return paths;
 }
 
+// A decode held until letGo(): the load function decodes every path but the
+// held one at once. The listing that uses it must go first, or its workers
+// never end: a LetGoAtEnd made after the listing lets go however a test ends.
+class HeldDecode {
+public:
+    explicit HeldDecode(std::string held) : held(std::move(held)) {}
+    PictureLoader::LoadFunction load() {
+        return [this](const std::string& path) {
+            if (path == held) {
+                released.wait();
+            }
+            return loadPicture(path, windowLimits);
+        };
+    }
+    void letGo() {
+        if (!done) {
+            promise.set_value();
+            done = true;
+        }
+    }
+
+private:
+    std::string held;
+    std::promise<void> promise;
+    std::shared_future<void> released = promise.get_future().share();
+    bool done = false;
+};
+
+struct LetGoAtEnd {
+    HeldDecode& decode;
+    ~LetGoAtEnd() { decode.letGo(); }
+};
+
 class FolderListingTest : public ImgFixture {
 protected:
     FolderListingTest() : savedRand(globalRand()) { globalRand().setSeed(19); }
@@ -83,33 +116,17 @@ protected:
 TEST_F(FolderListingTest, ASlowFirstEntryHoldsBackNeitherThePicturesNorTheLogOrder) {
     savePictures(3);
     const std::vector<std::string> paths = listingOrder();
-    std::promise<void> letGo;
-    const std::shared_future<void> slowDone = letGo.get_future().share();
+    HeldDecode slow(paths[0]);
     TextureRegistry registry;
-    FolderListing listing("img", windowLimits.largestSide, [&](const std::string& path) {
-        if (path == paths[0]) {
-            slowDone.wait();
-        }
-        return loadPicture(path, windowLimits);
-    });
-    // Let go of the held decode however the test ends: the workers must end.
-    struct LetGoAtEnd {
-        std::promise<void>& promise;
-        bool done = false;
-        ~LetGoAtEnd() {
-            if (!done) {
-                promise.set_value();
-            }
-        }
-    } letGoAtEnd{letGo};
+    FolderListing listing("img", windowLimits.largestSide, slow.load());
+    const LetGoAtEnd letGoAtEnd{slow};
 
     listing.loadUntil(registry, std::chrono::steady_clock::now() + 100ms);
     EXPECT_GE(registry.size(), 1u);
     EXPECT_FALSE(listing.done());
     EXPECT_EQ(readWholeFile("out.txt"), "") << "a line before the first entry's own";
 
-    letGo.set_value();
-    letGoAtEnd.done = true;
+    slow.letGo();
     const auto giveUp = std::chrono::steady_clock::now() + 10s;
     while (!listing.done() && std::chrono::steady_clock::now() < giveUp) {
         if (std::optional<PictureLoader::Loaded> loaded = listing.takeFinished()) {
@@ -132,25 +149,18 @@ TEST_F(FolderListingTest, ASlowFirstEntryHoldsBackNeitherThePicturesNorTheLogOrd
 TEST_F(FolderListingTest, AnEntryReportedOnWhileItLoadsLetsTheLinesAfterItThrough) {
     savePictures(2);
     const std::vector<std::string> paths = listingOrder();
-    std::promise<void> letGo;
-    const std::shared_future<void> slowDone = letGo.get_future().share();
+    HeldDecode slow(paths[0]);
     TextureRegistry registry;
-    FolderListing listing("img", windowLimits.largestSide, [&](const std::string& path) {
-        if (path == paths[0]) {
-            slowDone.wait();
-        }
-        return loadPicture(path, windowLimits);
-    });
-    // No assertion may end the test before the held decode is let go: the
-    // workers must end.
+    FolderListing listing("img", windowLimits.largestSide, slow.load());
+    const LetGoAtEnd letGoAtEnd{slow};
     listing.loadUntil(registry, std::chrono::steady_clock::now() + 100ms);
-    EXPECT_EQ(registry.size(), 1u);
+    ASSERT_EQ(registry.size(), 1u);
     EXPECT_EQ(readWholeFile("out.txt"), "");
 
     listing.superseded(paths[0]);
     EXPECT_TRUE(listing.done());
     EXPECT_EQ(readWholeFile("out.txt"), "[INFO] " + paths[1] + ": loading texture\r\n");
-    letGo.set_value();
+    slow.letGo();
     // Its decode, finished now, joins nothing.
     const auto giveUp = std::chrono::steady_clock::now() + 10s;
     std::optional<PictureLoader::Loaded> late;
