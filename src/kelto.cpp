@@ -229,10 +229,13 @@ int32_t Main_::run(const std::vector<std::string>& args) {
     // Watching starts before the listing: nothing copied in while it loads
     // is missed.
     LivePictures livePictures(pictureDirectory, textureLimits(width, height));
-    loadTextures(width, height);
+    livePictures.loadListing(textures);
     readMotionBlur(settings, frameSkip);
     returnPictureBuffersToTheSystem();
 
+    // The schedule counts from here: however long start-up took, the first
+    // picture gets its whole life.
+    timer->start();
     const uint32_t loopStart = SDL_GetTicks();
     const uint32_t passes = frameLoop(settings, *camera, livePictures);
     std::printf("%" PRId64 " FPS.\n", averageRate(passes, SDL_GetTicks() - loopStart));
@@ -316,7 +319,7 @@ uint32_t Main_::frameLoop(const LoopSettings& settings, Camera& camera,
                           LivePictures& livePictures) {
     uint32_t pass = 0;
     while (!handleButtons(camera)) {
-        livePictures.follow(textures);
+        livePictures.follow(textures, timer->isDropFrame());
         spawnWhenEmpty();
         moveAndExpire();
         if (!timer->isDropFrame()) {

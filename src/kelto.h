@@ -1,8 +1,11 @@
 // kelto: the application. Main_ runs the whole life of a program: it opens the
 // log, reads "kelto.rc", starts video, GL and the pad, builds the camera, the
-// frame timer, the font and the textures, then runs the frame loop until pad
-// button 9 (or 10,000,000 passes) and prints "<n> FPS.". Every pass of the
-// loop first brings the pictures in step with "img" (livepictures.h).
+// frame timer and the font, loads the pictures of "img" until all are in or
+// a short wait has passed with one in (livepictures.h), then starts the
+// frame timer's schedule and runs the frame loop until pad button 9 (or
+// 10,000,000 passes) and prints "<n> FPS.". Every pass of the loop first
+// brings the pictures in step with "img": the rest of the listing, the
+// folder's changes, the picture chosen ahead.
 //
 // The two programs differ only in the Variant they hand to keltoEntry: the
 // ready-go look (warp and colour) and the spawn rule.
