@@ -119,16 +119,15 @@ protected:
     GlWindow window{windowWidth, windowHeight, true};
 
     // The accumulation path needs a window with an accumulation buffer.
-    bool pathUnavailable() const {
-        return std::get<0>(GetParam()) == BlurPath::accumulationBuffer &&
-               blurPathOfWindow(true) != BlurPath::accumulationBuffer;
+    void SetUp() override {
+        if (std::get<0>(GetParam()) == BlurPath::accumulationBuffer &&
+            blurPathOfWindow(true) != BlurPath::accumulationBuffer) {
+            GTEST_SKIP() << "this display offers no accumulation buffer";
+        }
     }
 };
 
 TEST_P(MotionBlurDrawTest, ShowsThePassesWeightedAndStartsAfreshForEachPicture) {
-    if (pathUnavailable()) {
-        GTEST_SKIP() << "this display offers no accumulation buffer";
-    }
     const BlurPath path = std::get<0>(GetParam());
     const MotionBlurSettings blur = std::get<1>(GetParam()).blur;
     const Light light =
@@ -148,9 +147,6 @@ TEST_P(MotionBlurDrawTest, ShowsThePassesWeightedAndStartsAfreshForEachPicture) 
 // The passes that follow draw with the program's projection, matrix mode,
 // texture and colour: the blur leaves them as it found them.
 TEST_P(MotionBlurDrawTest, LeavesTheGlStateAsItFoundIt) {
-    if (pathUnavailable()) {
-        GTEST_SKIP() << "this display offers no accumulation buffer";
-    }
     const BlurPath path = std::get<0>(GetParam());
     const MotionBlurSettings blur = std::get<1>(GetParam()).blur;
     MotionBlur motionBlur(blur, path, windowWidth, windowHeight, [] {});
