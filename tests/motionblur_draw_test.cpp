@@ -22,6 +22,7 @@ namespace {
 // texture is exercised.
 const int windowWidth = 100;
 const int windowHeight = 60;
+const ScreenArea wholeWindow{0, 0, windowWidth, windowHeight};
 const int squareSide = 20;
 const int squareY = 20;
 
@@ -121,7 +122,7 @@ protected:
     // The accumulation path needs a window with an accumulation buffer.
     void SetUp() override {
         if (std::get<0>(GetParam()) == BlurPath::accumulationBuffer &&
-            blurPathOfWindow(true) != BlurPath::accumulationBuffer) {
+            blurPathOfWindow(true, wholeWindow) != BlurPath::accumulationBuffer) {
             GTEST_SKIP() << "this display offers no accumulation buffer";
         }
     }
@@ -133,8 +134,7 @@ TEST_P(MotionBlurDrawTest, ShowsThePassesWeightedAndStartsAfreshForEachPicture) 
     const Light light =
         path == BlurPath::accumulationBuffer ? lightOfAccumulationBuffer() : Light::asStored;
     std::vector<std::vector<uint8_t>> shown;
-    MotionBlur motionBlur(blur, path, windowWidth, windowHeight,
-                          [&] { shown.push_back(window.readPixels()); });
+    MotionBlur motionBlur(blur, path, wholeWindow, [&] { shown.push_back(window.readPixels()); });
     for (int k = 0; k < 2 * blur.frames; ++k) {
         drawPass(k);
         motionBlur.present(static_cast<uint32_t>(k));
@@ -149,7 +149,7 @@ TEST_P(MotionBlurDrawTest, ShowsThePassesWeightedAndStartsAfreshForEachPicture) 
 TEST_P(MotionBlurDrawTest, LeavesTheGlStateAsItFoundIt) {
     const BlurPath path = std::get<0>(GetParam());
     const MotionBlurSettings blur = std::get<1>(GetParam()).blur;
-    MotionBlur motionBlur(blur, path, windowWidth, windowHeight, [] {});
+    MotionBlur motionBlur(blur, path, wholeWindow, [] {});
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
