@@ -96,20 +96,27 @@ void MotionBlur::presentThroughAccumulationBuffer(bool show) {
 
 // The back buffer becomes accum x the pass + mult x what was gathered before
 // it, which is what the accumulation buffer would hand back at that point; it
-// is shown as it is, or kept in the texture for the next pass.
+// is shown as it is, or kept in the texture for the next pass. The first pass
+// of a picture that is not shown at once is kept as it was drawn, its weight
+// applied when the next pass blends it in: one quad fewer a picture, and no
+// rounding of the scaled pass to 8 bits.
 void MotionBlur::presentThroughTexture(bool show) {
+    if (!gatheredAny_ && !show) {
+        keepInTexture(settings_.accum);
+        return;
+    }
     blendGatheredUnderPass();
     if (show) {
         show_();
         gatheredAny_ = false;
     } else {
-        keepInTexture();
+        keepInTexture(1);
     }
 }
 
-// One quad over the whole window, blended as source x 1 + window x source
-// alpha: its colour is the gathered texture scaled by mult (or black before
-// the first pass is kept), and its alpha is accum.
+// One quad over the drawn area, blended as source x 1 + window x source
+// alpha: its colour is the gathered texture scaled by mult and the weight it
+// was kept with (or black when nothing is gathered), and its alpha is accum.
 void MotionBlur::blendGatheredUnderPass() {
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_TEXTURE_BIT);
     glMatrixMode(GL_PROJECTION);
@@ -122,7 +129,7 @@ void MotionBlur::blendGatheredUnderPass() {
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_SRC_ALPHA);
-    const float mult = gatheredAny_ ? settings_.mult : 0;
+    const float mult = gatheredAny_ ? settings_.mult * gatheredWeight_ : 0;
     glColor4f(mult, mult, mult, settings_.accum);
     if (gatheredAny_) {
         glEnable(GL_TEXTURE_2D);
@@ -148,10 +155,11 @@ void MotionBlur::blendGatheredUnderPass() {
     glPopAttrib();
 }
 
-void MotionBlur::keepInTexture() {
+void MotionBlur::keepInTexture(float weight) {
     glPushAttrib(GL_TEXTURE_BIT);
     glBindTexture(GL_TEXTURE_2D, texture_);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, area_.x, area_.y, area_.width, area_.height);
     glPopAttrib();
     gatheredAny_ = true;
+    gatheredWeight_ = weight;
 }

@@ -76,7 +76,9 @@ private:
     void presentThroughAccumulationBuffer(bool show);
     void presentThroughTexture(bool show);
     void blendGatheredUnderPass();
-    void keepInTexture();
+    // weight: what the texture's values are to be multiplied by to give
+    // what was gathered.
+    void keepInTexture(float weight);
 
     MotionBlurSettings settings_;
     std::function<void()> show_;
@@ -86,4 +88,5 @@ private:
     float maxS_ = 1;
     float maxT_ = 1;
     bool gatheredAny_ = false;
+    float gatheredWeight_ = 1;
 };
