@@ -102,10 +102,17 @@ std::vector<uint8_t> expectedPicture(const MotionBlurSettings& blur, int first, 
     return pixels;
 }
 
-int largestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+// Over the pixels of the area, as bytes bottom row first.
+int largestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
+                      const ScreenArea& area = wholeWindow) {
     int largest = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        largest = std::max(largest, std::abs(int{a[i]} - int{b[i]}));
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        for (int x = area.x; x < area.x + area.width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const size_t at = (static_cast<size_t>(y) * windowWidth + x) * 3 + c;
+                largest = std::max(largest, std::abs(int{a[at]} - int{b[at]}));
+            }
+        }
     }
     return largest;
 }
@@ -176,6 +183,25 @@ TEST_P(MotionBlurDrawTest, LeavesTheGlStateAsItFoundIt) {
         EXPECT_EQ(colour, (std::array<GLfloat, 4>{0.25f, 0.5f, 0.75f, 1}));
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A full-screen window larger than asked is drawn in an area of it, away
+// from the corner: the texture gathers that area, pixel for pixel, so the
+// trail stays where the passes drew it.
+TEST(MotionBlurAreaTest, TheTextureGathersTheDrawnArea) {
+    GlWindow window{windowWidth, windowHeight, false};
+    const ScreenArea area{10, 6, 80, 48};
+    glViewport(area.x, area.y, area.width, area.height);
+    const MotionBlurSettings blur{3, 0.5f, 0.6f};
+    std::vector<std::vector<uint8_t>> shown;
+    MotionBlur motionBlur(blur, BlurPath::texture, area,
+                          [&] { shown.push_back(window.readPixels()); });
+    for (int k = 0; k < blur.frames; ++k) {
+        drawPass(k);
+        motionBlur.present(static_cast<uint32_t>(k));
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_LE(largestDifference(shown[0], expectedPicture(blur, 0, Light::asStored), area), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(
