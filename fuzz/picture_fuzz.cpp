@@ -7,14 +7,30 @@
 // small sides exercise the reduction), its high four bits the pixel budget
 // (1 << (8 + 2 * bits) pixels: 256 to 2^38).
 // A refusal with its reason is the expected way out of a bad file.
+//
+// Built three times: picture takes every file; heif (HEIF and AVIF) and jxl
+// (JPEG XL) take only files of their kinds and pass over the rest, so that
+// their whole run goes to those decoders.
 #include <cstdint>
 #include <string_view>
 #include <variant>
 
 #include "picture.h"
+#include "pictureheif.h"
+#include "picturejxl.h"
 #include "scratch.h"
 
 namespace {
+
+bool taken([[maybe_unused]] std::string_view file) {
+#if defined(KELTO_FUZZ_HEIF)
+    return isHeif(file) || isAvif(file);
+#elif defined(KELTO_FUZZ_JXL)
+    return isJxl(file);
+#else
+    return true;
+#endif
+}
 
 bool isPowerOfTwo(int n) {
     return n > 0 && (n & (n - 1)) == 0;
@@ -29,8 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PictureLimits limits;
     limits.largestSide = 1 << ((data[0] & 0x0F) % 14);
     limits.pixelBudget = int64_t{1} << (8 + 2 * (data[0] >> 4));
-    const PictureResult result = pictureFromBytes(
-        std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), limits);
+    const std::string_view file(reinterpret_cast<const char*>(data) + 1, size - 1);
+    if (!taken(file)) {
+        return 0;
+    }
+    const PictureResult result = pictureFromBytes(file, limits);
     if (const auto* refusal = std::get_if<std::string>(&result)) {
         require(!refusal->empty(), "a refusal gives its reason");
         return 0;
