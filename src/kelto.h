@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "fpstimer.h"
+#include "letterbox.h"
 #include "motionblur.h"
 #include "rc.h"
 #include "readygo.h"
@@ -47,9 +48,9 @@ void requestGlBuffers(bool accumulation);
 void withdrawAccumulationRequest();
 
 // The GL state every drawn pass starts from: the viewport, a 45-degree
-// perspective for the window's shape, the model-view matrix current, and no
+// perspective for its shape, the model-view matrix current, and no
 // lighting, culling, depth test or texturing.
-void setUpFixedGlState(int32_t width, int32_t height);
+void setUpFixedGlState(const ScreenArea& viewport);
 
 // SDL's millisecond clock and sleep, for the frame timer.
 class SdlClock : public Clock {
@@ -87,6 +88,8 @@ private:
         float motionBlurMult = 0;
     };
 
+    void fillTheDrawable();
+    void chooseBlurPath(bool accumulationRequested);
     int32_t setUpPacing(bool unpacedByArgument);
     void readMotionBlur(LoopSettings& settings, int32_t frameSkip);
     uint32_t frameLoop(const LoopSettings& settings, Camera& camera, LivePictures& livePictures);
@@ -97,6 +100,8 @@ private:
     void present(uint32_t pass);
 
     SdlClock clock;
+    // Where the passes are drawn in the window's drawable.
+    ScreenArea viewport;
     // How motion blur gathers its passes in the window that was opened.
     BlurPath blurPath = BlurPath::accumulationBuffer;
     std::unique_ptr<MotionBlur> motionBlur;
