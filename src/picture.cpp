@@ -16,6 +16,7 @@
 #include "pictureprobe.h"
 #include "picturerefusal.h"
 #include "picturesdl.h"
+#include "picturetiff.h"
 #include "picturewebp.h"
 
 namespace {
@@ -85,6 +86,8 @@ TextureImage decode(std::string_view bytes, const PictureLimits& limits) {
             return decodeGif(bytes, limits.largestSide);
         case PictureKind::webp:
             return decodeWebp(bytes, limits);
+        case PictureKind::tiff:
+            return decodeTiff(bytes, limits);
         case PictureKind::unknown:
             throw PictureRefused("not a picture of a known kind");
         default:

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <tiffio.h>
 
 #include <algorithm>
 #include <cstring>
@@ -115,8 +114,6 @@ Reader readerOf(PictureKind kind) {
     switch (kind) {
         case PictureKind::bmp:
             return IMG_LoadBMP_RW;
-        case PictureKind::tiff:
-            return IMG_LoadTIF_RW;
         case PictureKind::pnm:
             return IMG_LoadPNM_RW;
         case PictureKind::tga:
@@ -204,10 +201,6 @@ TextureImage decodeWithSdlImage(std::string_view bytes, const PictureHeader& hea
     // once: one picture at a time goes through them.
     static std::mutex sdlInUse;
     const std::lock_guard lock(sdlInUse);
-    // libtiff would print its complaints about a damaged file on the
-    // terminal; the reader's failure still gives the reason.
-    TIFFSetWarningHandler(nullptr);
-    TIFFSetErrorHandler(nullptr);
     const OwnedSurface picture = decodeSurface(bytes, header.kind);
     SDL_SetColorKey(picture.get(), SDL_SRCCOLORKEY, 0);
     // The alpha channel is copied rather than blended onto the black band.

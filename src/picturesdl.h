@@ -19,7 +19,7 @@
 #include "pictureprobe.h"
 
 // Decodes the bytes with SDL_image's reader of the header's kind alone
-// (BMP, TIFF, PNM, TGA, ICO, CUR), so a file is never handed
+// (BMP, PNM, TGA, ICO, CUR), so a file is never handed
 // to the reader of a kind it was not taken for.
 TextureImage decodeWithSdlImage(std::string_view bytes, const PictureHeader& header,
                                 int largestSide);
