@@ -12,6 +12,8 @@
 #include <webp/encode.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -116,6 +118,39 @@ std::vector<std::pair<std::string, std::string>> samplePictures() {
     return pictures;
 }
 
+// Files that show differently now, on purpose: each pixel that differs
+// must now show `now`, where the old path showed `before`, both taken from
+// the file itself rather than from either decoder.
+struct ChangedOnPurpose {
+    const char* name;
+    const char* why;
+    std::array<uint8_t, 3> before, now;
+};
+
+const ChangedOnPurpose changedOnPurpose[] = {
+    // Its palette's entry 0 is (255, 0, 0); libtiff's reader expanded the
+    // palette, so SDL's colour key never saw the index.
+    {"rgb-tif",
+     "a paletted TIFF's index 0 is black, as in every paletted kind",
+     {255, 0, 0},
+     {0, 0, 0}},
+};
+
+// Whether every pixel of `image` is the old one's, or the change named.
+bool onlyChangedAsNamed(const TextureImage& image, const TextureImage& old,
+                        const ChangedOnPurpose* change) {
+    for (size_t at = 0; at < image.rgb.size(); at += 3) {
+        const bool same = std::equal(&image.rgb[at], &image.rgb[at] + 3, &old.rgb[at]);
+        const bool named = change != nullptr &&
+                           std::equal(&old.rgb[at], &old.rgb[at] + 3, change->before.begin()) &&
+                           std::equal(&image.rgb[at], &image.rgb[at] + 3, change->now.begin());
+        if (!same && !named) {
+            return false;
+        }
+    }
+    return true;
+}
+
 TEST(LoadPictureTest, WithinTheLargestSideGivesWhatTheOldPathUploaded) {
     int compared = 0;
     for (const auto& [name, bytes] : samplePictures()) {
@@ -131,7 +166,16 @@ TEST(LoadPictureTest, WithinTheLargestSideGivesWhatTheOldPathUploaded) {
         EXPECT_EQ(image->usedWidth, old.usedWidth) << name;
         EXPECT_EQ(image->usedHeight, old.usedHeight) << name;
         EXPECT_FALSE(image->reduced()) << name;
-        EXPECT_TRUE(image->rgb == old.rgb) << name << ": pixels differ";
+        const ChangedOnPurpose* change = nullptr;
+        for (const ChangedOnPurpose& named : changedOnPurpose) {
+            change = name == named.name ? &named : change;
+        }
+        EXPECT_TRUE(onlyChangedAsNamed(*image, old, change))
+            << name << ": pixels differ" << (change != nullptr ? " beyond: " : "")
+            << (change != nullptr ? change->why : "");
+        if (change != nullptr) {
+            EXPECT_FALSE(image->rgb == old.rgb) << name << " no longer changes: " << change->why;
+        }
         ++compared;
     }
     EXPECT_GE(compared, 10);
