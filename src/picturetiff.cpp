@@ -281,21 +281,28 @@ Matrix labConversion(TIFF* tiff) {
     return xyzToSrgbFrom(whiteOf(0.3127, 0.3290));
 }
 
+// How the stored picture becomes upright: first transposed (stored rows
+// become columns), then mirrored.
 struct Turn {
     bool transposed, mirroredAcross, mirroredDown;
 };
 
-// Per orientation value, how the stored picture becomes upright: first
-// transposed (stored rows become columns), then mirrored.
-Turn turnOf(uint16_t orientation) {
+bool swapsSides(int orientation) {
+    return orientation >= 5 && orientation <= 8;
+}
+
+// The image with its used part turned or mirrored upright by an
+// orientation value, in an image of the upright sides; any value but 2 to 8
+// leaves it as it is.
+TextureImage turnUpright(TextureImage stored, int orientation) {
     static const Turn turns[9] = {
         {false, false, false}, {false, false, false}, {false, true, false},
         {false, true, true},   {false, false, true},  {true, false, false},
         {true, true, false},   {true, true, true},    {true, false, true}};
-    return turns[orientation <= 8 ? orientation : 1];
-}
-
-TextureImage turnedUpright(const TextureImage& stored, Turn turn) {
+    if (orientation < 2 || orientation > 8) {
+        return stored;
+    }
+    const Turn turn = turns[orientation];
     const int width = turn.transposed ? stored.usedHeight : stored.usedWidth;
     const int height = turn.transposed ? stored.usedWidth : stored.usedHeight;
     const PictureSize file = turn.transposed ? PictureSize{stored.fileHeight, stored.fileWidth}
@@ -331,6 +338,22 @@ uint32_t bandRowsOf(TIFF* tiff, uint32_t width, uint32_t height, int64_t budget)
     const int64_t group =
         std::clamp<int64_t>(bandRowsWanted / stored, 1, std::max<int64_t>(fit, 1));
     return static_cast<uint32_t>(std::min<int64_t>(group * stored, height));
+}
+
+// Red, green and blue of a row of packed ABGR pixels; associated alpha
+// divided out.
+void colourRow(const uint32_t* pixels, uint32_t width, bool associated, uint8_t* rgb) {
+    for (uint32_t x = 0; x < width; ++x) {
+        const uint32_t alpha = TIFFGetA(pixels[x]);
+        const uint32_t channels[3] = {TIFFGetR(pixels[x]), TIFFGetG(pixels[x]),
+                                      TIFFGetB(pixels[x])};
+        for (uint32_t value : channels) {
+            if (associated) {
+                value = alpha == 0 ? 0 : std::min<uint32_t>(255, (value * 255 + alpha / 2) / alpha);
+            }
+            *rgb++ = static_cast<uint8_t>(value);
+        }
+    }
 }
 
 struct RgbaImageEnder {
@@ -377,20 +400,7 @@ TextureImage readStored(TIFF* tiff, TiffSource& source, PictureSize file, Pictur
             refuse(source.lastError);
         }
         for (uint32_t y = 0; y < rows; ++y) {
-            const uint32_t* pixel = &raster[static_cast<size_t>(y) * width];
-            for (uint32_t x = 0; x < width; ++x, ++pixel) {
-                const uint32_t alpha = TIFFGetA(*pixel);
-                const uint32_t channels[3] = {TIFFGetR(*pixel), TIFFGetG(*pixel), TIFFGetB(*pixel)};
-                for (int c = 0; c < 3; ++c) {
-                    uint32_t value = channels[c];
-                    if (associated) {
-                        value = alpha == 0
-                                    ? 0
-                                    : std::min<uint32_t>(255, (value * 255 + alpha / 2) / alpha);
-                    }
-                    row[static_cast<size_t>(x) * 3 + c] = static_cast<uint8_t>(value);
-                }
-            }
+            colourRow(&raster[static_cast<size_t>(y) * width], width, associated, row.data());
             builder.addRow(static_cast<int>(first + y), row.data());
         }
     }
@@ -414,14 +424,12 @@ TextureImage decodeTiff(std::string_view bytes, const PictureLimits& limits) {
     refuseAboveLargest("TIFF picture", width, height);
     uint16_t orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &orientation);
-    const Turn turn = turnOf(orientation);
+    // Reduced as stored, then turned: the reduction treats both sides alike,
+    // so the stored picture is reduced to the upright fitted size's sides.
     const PictureSize file{static_cast<int>(width), static_cast<int>(height)};
-    const PictureSize upright = turn.transposed ? PictureSize{file.height, file.width} : file;
-    const PictureSize shown = fittedSize(upright, limits.largestSide);
-    const PictureSize used = turn.transposed ? PictureSize{shown.height, shown.width} : shown;
-    TextureImage stored = readStored(tiff.get(), source, file, used, limits.pixelBudget);
-    if (!turn.transposed && !turn.mirroredAcross && !turn.mirroredDown) {
-        return stored;
-    }
-    return turnedUpright(stored, turn);
+    const bool swapped = swapsSides(orientation);
+    const PictureSize shown =
+        fittedSize(swapped ? PictureSize{file.height, file.width} : file, limits.largestSide);
+    const PictureSize used = swapped ? PictureSize{shown.height, shown.width} : shown;
+    return turnUpright(readStored(tiff.get(), source, file, used, limits.pixelBudget), orientation);
 }
