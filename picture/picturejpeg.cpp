@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "picturecanvas.h"
-#include "picturerefusal.h"
 
 namespace {
 

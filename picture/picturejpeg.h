@@ -13,6 +13,6 @@
 
 #include <string_view>
 
-#include "picture.h"
+#include "picturevalues.h"
 
 TextureImage decodeJpeg(std::string_view bytes, const PictureLimits& limits);

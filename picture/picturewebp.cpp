@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "picturecanvas.h"
-#include "picturerefusal.h"
 
 namespace {
 

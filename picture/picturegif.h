@@ -14,6 +14,6 @@
 
 #include <string_view>
 
-#include "picture.h"
+#include "picturevalues.h"
 
 TextureImage decodeGif(std::string_view bytes, int largestSide);

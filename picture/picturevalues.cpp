@@ -1,4 +1,4 @@
-#include "picturerefusal.h"
+#include "picturevalues.h"
 
 std::string sizeText(int64_t width, int64_t height) {
     return std::to_string(width) + "x" + std::to_string(height);
@@ -20,4 +20,13 @@ void refuseAboveBudget(int64_t budget, const std::string& what, int64_t width, i
 void refuseAboveLargest(const std::string& what, int64_t width, int64_t height) {
     refuseAbove(largestPicture, what, width, height,
                 "has more than " + std::to_string(largestPicture) + " pixels");
+}
+
+std::array<float, 4> TextureImage::texCoords() const {
+    return {0, 0, static_cast<float>(static_cast<double>(usedWidth) / width),
+            static_cast<float>(static_cast<double>(usedHeight) / height)};
+}
+
+bool TextureImage::reduced() const {
+    return usedWidth != fileWidth || usedHeight != fileHeight;
 }

@@ -19,6 +19,6 @@
 
 #include <string_view>
 
-#include "picture.h"
+#include "picturevalues.h"
 
 TextureImage decodePng(std::string_view bytes, int largestSide);

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "picturecanvas.h"
-#include "picturerefusal.h"
 
 namespace {
 

@@ -14,7 +14,6 @@
 #include "picturejpeg.h"
 #include "picturepng.h"
 #include "pictureprobe.h"
-#include "picturerefusal.h"
 #include "picturesdl.h"
 #include "picturetiff.h"
 #include "picturewebp.h"
@@ -96,15 +95,6 @@ TextureImage decode(std::string_view bytes, const PictureLimits& limits) {
 }
 
 }  // namespace
-
-std::array<float, 4> TextureImage::texCoords() const {
-    return {0, 0, static_cast<float>(static_cast<double>(usedWidth) / width),
-            static_cast<float>(static_cast<double>(usedHeight) / height)};
-}
-
-bool TextureImage::reduced() const {
-    return usedWidth != fileWidth || usedHeight != fileHeight;
-}
 
 int largestTextureSide(int windowWidth, int windowHeight, int glMaxTextureSize) {
     const int limit = std::clamp(glMaxTextureSize, 1, widestTexture);

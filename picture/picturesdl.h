@@ -15,8 +15,8 @@
 
 #include <string_view>
 
-#include "picture.h"
 #include "pictureprobe.h"
+#include "picturevalues.h"
 
 // Decodes the bytes with SDL_image's reader of the header's kind alone
 // (BMP, PNM, TGA, ICO, CUR), so a file is never handed

@@ -14,6 +14,6 @@
 
 #include <string_view>
 
-#include "picture.h"
+#include "picturevalues.h"
 
 TextureImage decodeWebp(std::string_view bytes, const PictureLimits& limits);

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "picture.h"
+#include "picturevalues.h"
 
 struct PictureSize {
     int width = 0;

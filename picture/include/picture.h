@@ -30,34 +30,11 @@
 //   pixel for pixel as SDL_image decodes it (for the kinds it reads).
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
-#include <vector>
 
-// What one GL texture is made from: the picture, reduced when needed, in the
-// top-left corner of a power-of-two image, black elsewhere.
-struct TextureImage {
-    int width = 0, height = 0;          // powers of two
-    int usedWidth = 0, usedHeight = 0;  // the picture's part (its size after any reduction)
-    int fileWidth = 0, fileHeight = 0;  // the picture's size in its file
-    std::vector<uint8_t> rgb;           // width * height * 3 bytes, top row first, rows packed
-
-    // minS, minT, maxS, maxT: 0, 0, usedWidth / width, usedHeight / height.
-    std::array<float, 4> texCoords() const;
-    // Whether the used size differs from the file's.
-    bool reduced() const;
-};
-
-struct PictureLimits {
-    // The largest texture side, a power of two (from largestTextureSide).
-    int largestSide = 1024;
-    // The largest picture, in pixels, decoded whole: kinds without a reducing
-    // decoder are refused above it.
-    int64_t pixelBudget = int64_t{64} << 20;
-};
+#include "picturevalues.h"
 
 // The smallest power of two at least the window's larger side, at most the
 // largest power of two within glMaxTextureSize (read on the main thread;

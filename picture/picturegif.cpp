@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "picturecanvas.h"
-#include "picturerefusal.h"
 
 namespace {
 
