@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "picturecanvas.h"
-#include "picturerefusal.h"
+#include "picturevalues.h"
 
 namespace {
 

@@ -27,6 +27,6 @@
 
 #include <string_view>
 
-#include "picture.h"
+#include "picturevalues.h"
 
 TextureImage decodeTiff(std::string_view bytes, const PictureLimits& limits);
