@@ -12,6 +12,8 @@
 //                            blur does it ("motionBlurFrames", "motionBlurAccum"
 //                            and "motionBlurMult" of "kelto.rc"), swapping
 //                            once every motionBlurFrames passes
+//   floor texture spin|swirl the same, with motion blur's texture path, as on
+//                            a window without an accumulation buffer
 //
 // Any of them followed by "fps N" is paced instead by the programs' frame
 // timer at N frames a second, skipping the drawing of late passes as they
@@ -32,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -39,23 +42,18 @@
 
 #include "fpstimer.h"
 #include "kelto.h"
+#include "motionblur.h"
 #include "rc.h"
 #include "readygo.h"
 
 namespace {
 
-enum class Mode { clear, mesh, accum };
+enum class Mode { clear, mesh, accum, texture };
 
 struct Options {
     Mode mode = Mode::clear;
     ReadyGoLook look = {spinWarp, true};
     int32_t fps = 0;  // 0: unpaced
-};
-
-struct MotionBlur {
-    int32_t frames = 1;
-    float accum = 0;
-    float mult = 0;
 };
 
 struct Picture {
@@ -71,7 +69,7 @@ struct Picture {
 Options parseOptions(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     const std::string usage =
-        "usage: floor clear | floor mesh|accum spin|swirl, then fps N to pace";
+        "usage: floor clear | floor mesh|accum|texture spin|swirl, then fps N to pace";
     Options options;
     if (args.size() >= 2 && args[args.size() - 2] == "fps") {
         options.fps = std::atoi(args.back().c_str());
@@ -83,10 +81,12 @@ Options parseOptions(int argc, char** argv) {
     if (args.size() == 1 && args[0] == "clear") {
         return options;
     }
-    if (args.size() != 2 || (args[0] != "mesh" && args[0] != "accum")) {
+    const std::map<std::string, Mode> modes = {
+        {"mesh", Mode::mesh}, {"accum", Mode::accum}, {"texture", Mode::texture}};
+    if (args.size() != 2 || !modes.contains(args[0])) {
         fail(usage);
     }
-    options.mode = args[0] == "mesh" ? Mode::mesh : Mode::accum;
+    options.mode = modes.at(args[0]);
     if (args[1] == "spin") {
         options.look = {spinWarp, true};
     } else if (args[1] == "swirl") {
@@ -105,6 +105,8 @@ public:
 
 void openWindow(Rc& rc, bool accumulation) {
     setenv("SDL_VIDEODRIVER", "x11", 0);
+    // The programs' window: on sdl12-compat, without its scaling.
+    setenv("SDL12COMPAT_OPENGL_SCALING", "0", 0);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) != 0) {
         fail(std::string("cannot init SDL: ") + SDL_GetError());
     }
@@ -212,7 +214,7 @@ bool quitRequested() {
 }
 
 // blur: nullptr to swap every pass.
-void drawPass(uint32_t pass, Mesh* mesh, const MotionBlur* blur) {
+void drawPass(uint32_t pass, Mesh* mesh, MotionBlur* blur) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (mesh != nullptr) {
         glMatrixMode(GL_MODELVIEW);
@@ -225,29 +227,30 @@ void drawPass(uint32_t pass, Mesh* mesh, const MotionBlur* blur) {
         SDL_GL_SwapBuffers();
         return;
     }
-    glAccum(GL_ACCUM, blur->accum);
-    if (static_cast<int32_t>(pass % static_cast<uint32_t>(blur->frames)) == blur->frames - 1) {
-        glAccum(GL_RETURN, 1.0f);
-        SDL_GL_SwapBuffers();
-        glClear(GL_ACCUM_BUFFER_BIT);
-    } else {
-        glAccum(GL_MULT, blur->mult);
-    }
+    blur->present(pass);
 }
 
 void run(const Options& options) {
     Rc rc;
     rc.load("kelto.rc");
-    MotionBlur blur;
-    if (options.mode == Mode::accum) {
-        blur.frames = rc.getInt("motionBlurFrames");
-        blur.accum = static_cast<float>(rc.getFloat("motionBlurAccum"));
-        blur.mult = static_cast<float>(rc.getFloat("motionBlurMult"));
-        if (blur.frames < 1) {
+    const bool blurred = options.mode == Mode::accum || options.mode == Mode::texture;
+    MotionBlurSettings blurSettings;
+    if (blurred) {
+        blurSettings.frames = rc.getInt("motionBlurFrames");
+        blurSettings.accum = static_cast<float>(rc.getFloat("motionBlurAccum"));
+        blurSettings.mult = static_cast<float>(rc.getFloat("motionBlurMult"));
+        if (blurSettings.frames < 1) {
             fail("motionBlurFrames must be 1 or more");
         }
     }
     openWindow(rc, options.mode == Mode::accum);
+    std::unique_ptr<MotionBlur> blur;
+    if (blurred) {
+        const BlurPath path =
+            options.mode == Mode::accum ? BlurPath::accumulationBuffer : BlurPath::texture;
+        blur = std::make_unique<MotionBlur>(blurSettings, path, rc.getInt("screenWidth"),
+                                            rc.getInt("screenHeight"));
+    }
 
     std::unique_ptr<Mesh> mesh;
     if (options.mode != Mode::clear) {
@@ -259,7 +262,7 @@ void run(const Options& options) {
     timer.setFps(options.fps);
     for (uint32_t pass = 0; !quitRequested(); ++pass) {
         if (!timer.isDropFrame()) {
-            drawPass(pass, mesh.get(), options.mode == Mode::accum ? &blur : nullptr);
+            drawPass(pass, mesh.get(), blur.get());
         }
         timer.tick();
     }

@@ -10,13 +10,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "picturegif.h"
-#include "picturejpeg.h"
-#include "picturepng.h"
-#include "pictureprobe.h"
+#include "picturekinds.h"
 #include "picturesdl.h"
-#include "picturetiff.h"
-#include "picturewebp.h"
 
 namespace {
 
@@ -42,56 +37,19 @@ std::string cannotRead(const std::string& path) {
     return "Cannot open or create file '" + path + "'";
 }
 
-// Why a kind is never decoded: its reader is not safe on damaged files.
-// Empty for the kinds that load.
-std::string whyNeverRead(PictureKind kind) {
-    switch (kind) {
-        case PictureKind::xpm:
-            return "its reader crashes on damaged files";
-        case PictureKind::pcx:
-            return "its reader reads past its buffers on damaged files";
-        case PictureKind::lbm:
-        case PictureKind::xcf:
-            return "its reader can loop for ever on damaged files";
-        default:
-            return "";
-    }
-}
-
-// Kinds without a decoder of their own: decoded whole by SDL_image, so only
-// when the header's size is within the budget.
-TextureImage decodeWhole(std::string_view bytes, const PictureHeader& header,
-                         const PictureLimits& limits) {
-    const std::string kind = kindName(header.kind);
-    const std::string refusal = whyNeverRead(header.kind);
-    if (!refusal.empty()) {
-        throw PictureRefused(kind + " picture not read: " + refusal);
-    }
-    if (!header.sized) {
-        throw PictureRefused(kind + " picture whose header gives no size");
-    }
-    refuseAboveBudget(limits.pixelBudget, kind + " picture", header.width, header.height);
-    return decodeWithSdlImage(bytes, header, limits.largestSide);
-}
-
 TextureImage decode(std::string_view bytes, const PictureLimits& limits) {
-    const PictureHeader header = probePicture(bytes);
-    switch (header.kind) {
-        case PictureKind::png:
-            return decodePng(bytes, limits.largestSide);
-        case PictureKind::jpeg:
-            return decodeJpeg(bytes, limits);
-        case PictureKind::gif:
-            return decodeGif(bytes, limits.largestSide);
-        case PictureKind::webp:
-            return decodeWebp(bytes, limits);
-        case PictureKind::tiff:
-            return decodeTiff(bytes, limits);
-        case PictureKind::unknown:
-            throw PictureRefused("not a picture of a known kind");
-        default:
-            return decodeWhole(bytes, header, limits);
+    const PictureKind* kind = probePicture(bytes);
+    if (kind == nullptr) {
+        throw PictureRefused("not a picture of a known kind");
     }
+    if (kind->refusal != nullptr) {
+        throw PictureRefused(std::string(kind->name) + " picture not read: its reader " +
+                             kind->refusal);
+    }
+    if (kind->decode != nullptr) {
+        return kind->decode(bytes, limits);
+    }
+    return decodeWithSdlImage(bytes, *kind, limits);
 }
 
 }  // namespace

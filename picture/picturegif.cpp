@@ -93,7 +93,7 @@ std::vector<int> storedLineOrder(int height, bool interlaced) {
 
 }  // namespace
 
-TextureImage decodeGif(std::string_view bytes, int largestSide) {
+TextureImage decodeGif(std::string_view bytes, const PictureLimits& limits) {
     GifBytes source{bytes};
     int error = 0;
     const GifFile gif(DGifOpen(&source, readGifBytes, &error));
@@ -112,7 +112,7 @@ TextureImage decodeGif(std::string_view bytes, int largestSide) {
         throw PictureRefused("GIF picture whose first frame is empty");
     }
     refuseAboveLargest("GIF picture", picture.width, picture.height);
-    TextureImageBuilder builder(picture, picture, fittedSize(picture, largestSide));
+    TextureImageBuilder builder(picture, picture, fittedSize(picture, limits.largestSide));
     std::vector<uint8_t> row(static_cast<size_t>(picture.width) * 3, 0);
     builder.addBlackRows(0, frame.Top);
     std::vector<GifPixelType> line(static_cast<size_t>(frame.Width));

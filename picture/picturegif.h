@@ -16,4 +16,4 @@
 
 #include "picturevalues.h"
 
-TextureImage decodeGif(std::string_view bytes, int largestSide);
+TextureImage decodeGif(std::string_view bytes, const PictureLimits& limits);

@@ -163,7 +163,7 @@ void passColumns(const spng_ihdr& header, int pass, int& first, int& step) {
 
 }  // namespace
 
-TextureImage decodePng(std::string_view bytes, int largestShownSide) {
+TextureImage decodePng(std::string_view bytes, const PictureLimits& limits) {
     const Context context(spng_ctx_new(0));
     if (!context) {
         throw PictureRefused("PNG: cannot make a decoder");
@@ -184,7 +184,7 @@ TextureImage decodePng(std::string_view bytes, int largestShownSide) {
     check(spng_decoded_image_size(context.get(), SPNG_FMT_PNG, &imageBytes));
     std::vector<uint8_t> stored(imageBytes / header.height);
     std::vector<uint8_t> row(static_cast<size_t>(file.width) * 3);
-    TextureImageBuilder builder(file, file, fittedSize(file, largestShownSide));
+    TextureImageBuilder builder(file, file, fittedSize(file, limits.largestSide));
     int status = 0;
     do {
         spng_row_info info{};

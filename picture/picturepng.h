@@ -21,4 +21,4 @@
 
 #include "picturevalues.h"
 
-TextureImage decodePng(std::string_view bytes, int largestSide);
+TextureImage decodePng(std::string_view bytes, const PictureLimits& limits);

@@ -107,30 +107,8 @@ void refuseWiderThanSurfaces(int64_t width, int64_t height) {
     }
 }
 
-using Reader = SDL_Surface* (*)(SDL_RWops*);
-
-Reader readerOf(PictureKind kind) {
-    switch (kind) {
-        case PictureKind::bmp:
-            return IMG_LoadBMP_RW;
-        case PictureKind::pnm:
-            return IMG_LoadPNM_RW;
-        case PictureKind::tga:
-            return IMG_LoadTGA_RW;
-        case PictureKind::ico:
-            return IMG_LoadICO_RW;
-        case PictureKind::cur:
-            return IMG_LoadCUR_RW;
-        default:
-            return nullptr;
-    }
-}
-
-OwnedSurface decodeSurface(std::string_view bytes, PictureKind kind) {
-    const Reader read = readerOf(kind);
-    if (read == nullptr) {
-        throw PictureRefused(std::string(kindName(kind)) + " pictures are not read by SDL_image");
-    }
+OwnedSurface decodeSurface(std::string_view bytes, SdlImageReader read,
+                           const std::string& kindName) {
     PictureBytes picture{bytes};
     SDL_RWops* source = SDL_AllocRW();
     if (source == nullptr) {
@@ -141,12 +119,15 @@ OwnedSurface decodeSurface(std::string_view bytes, PictureKind kind) {
     source->write = writeNoPictureBytes;
     source->close = closePictureBytes;
     source->hidden.unknown.data1 = &picture;
+    // SDL keeps its last error text, which calls that succeeded may leave
+    // behind; a reader that fails without a text of its own must not be
+    // taken to give that one.
+    SDL_ClearError();
     OwnedSurface surface(read(source));
     SDL_RWclose(source);
     if (surface == nullptr) {
         const std::string error = IMG_GetError();
-        throw PictureRefused(error.empty() ? "damaged " + std::string(kindName(kind)) + " picture"
-                                           : error);
+        throw PictureRefused(error.empty() ? "damaged " + kindName + " picture" : error);
     }
     if (surface->w < 1 || surface->h < 1) {
         // It would draw as nothing for a whole ready-go object's life.
@@ -190,17 +171,31 @@ void copyBand(SDL_Surface* picture, SDL_Surface* band, int first) {
 
 }  // namespace
 
-TextureImage decodeWithSdlImage(std::string_view bytes, const PictureHeader& header,
-                                int largestSide) {
+TextureImage decodeWithSdlImage(std::string_view bytes, const PictureKind& kind,
+                                const PictureLimits& limits) {
+    const std::string name = kind.name;
+    if (kind.sdlReader == nullptr || kind.header == nullptr) {
+        throw PictureRefused(name + " pictures are not read by SDL_image");
+    }
+    const PictureHeader header = kind.header(bytes);
+    if (!header.sized) {
+        throw PictureRefused(name + " picture whose header gives no size");
+    }
+    refuseAboveBudget(limits.pixelBudget, name + " picture", header.width, header.height);
     // Before the reader sees a header claiming more: SDL 1.2 would wrap
     // the row length of such a surface.
     refuseWiderThanSurfaces(header.width, header.height);
+    return decodeWithSdlReader(bytes, kind.sdlReader, name, limits.largestSide);
+}
+
+TextureImage decodeWithSdlReader(std::string_view bytes, SdlImageReader read,
+                                 const std::string& kindName, int largestSide) {
     // SDL 1.2 keeps one error text for all threads it did not start, and
     // its readers and copies are not made for use by several threads at
     // once: one picture at a time goes through them.
     static std::mutex sdlInUse;
     const std::lock_guard lock(sdlInUse);
-    const OwnedSurface picture = decodeSurface(bytes, header.kind);
+    const OwnedSurface picture = decodeSurface(bytes, read, kindName);
     SDL_SetColorKey(picture.get(), SDL_SRCCOLORKEY, 0);
     // The alpha channel is copied rather than blended onto the black band.
     if ((picture->flags & SDL_SRCALPHA) != 0) {

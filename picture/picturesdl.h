@@ -13,13 +13,21 @@
 // Thread-safe: pictures go through SDL one at a time.
 #pragma once
 
+#include <string>
 #include <string_view>
 
-#include "pictureprobe.h"
+#include "picturekinds.h"
 #include "picturevalues.h"
 
-// Decodes the bytes with SDL_image's reader of the header's kind alone
-// (BMP, PNM, TGA, ICO, CUR), so a file is never handed
+// Decodes a kind read whole by SDL_image: refused without reading when its
+// header gives no size, or one above the pixel budget or 16383 pixels a
+// side; else read with the kind's reader alone, so a file is never handed
 // to the reader of a kind it was not taken for.
-TextureImage decodeWithSdlImage(std::string_view bytes, const PictureHeader& header,
-                                int largestSide);
+TextureImage decodeWithSdlImage(std::string_view bytes, const PictureKind& kind,
+                                const PictureLimits& limits);
+
+// The bytes read by `read`, whatever their header claims, then copied and
+// reduced as above; kindName names the kind in the reasons. The fuzzer of
+// SDL_image's readers goes through here, as the program does.
+TextureImage decodeWithSdlReader(std::string_view bytes, SdlImageReader read,
+                                 const std::string& kindName, int largestSide);

@@ -48,6 +48,19 @@ void preferX11VideoDriver() {
     setenv("SDL_VIDEODRIVER", "x11", 0);
 }
 
+// sdl12-compat draws OpenGL into a framebuffer of its own and scales that
+// onto the window: in a window there is nothing to scale, the copy costs
+// about half the frame rate, and that framebuffer has no accumulation buffer
+// for motion blur. Full screen keeps the scaling, which makes the picture
+// fill the screen as classic SDL's mode switch does. Classic SDL ignores the
+// variable; a user's own setting wins. It is read by SDL_Init, before the
+// window's settings have their turn, so "screenFull" is only peeked at here.
+void turnOffCompatScalingInAWindow(const Rc& rc) {
+    if (rc.peekInt("screenFull").value_or(0) == 0) {
+        setenv("SDL12COMPAT_OPENGL_SCALING", "0", 0);
+    }
+}
+
 int32_t chooseBpp(int32_t requested, int32_t best) {
     if (requested == -1) {
         Log::info("using the \"best\" bpp: " + intToString(best));
@@ -99,6 +112,12 @@ void requestGlBuffers(bool accumulation) {
     }
 }
 
+void withdrawAccumulationRequest() {
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_GREEN_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, 0);
+}
+
 void setUpFixedGlState(int32_t width, int32_t height) {
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
@@ -123,6 +142,7 @@ void SdlClock::delay(uint32_t ms) {
 void Main_::initVideo() {
     Log::info("init SDL");
     preferX11VideoDriver();
+    turnOffCompatScalingInAWindow(*rc);
     if (SDL_Init(videoFlags) != 0) {
         Log::sdlError("cannot init SDL");
     }
@@ -131,7 +151,8 @@ void Main_::initVideo() {
     }
     const int32_t bestBpp = SDL_GetVideoInfo()->vfmt->BitsPerPixel;
     const int32_t bpp = chooseBpp(rc->getInt("screenBpp"), bestBpp);
-    requestGlBuffers(rc->getInt("motionBlurEnable") != 0);
+    const bool motionBlurOn = rc->getInt("motionBlurEnable") != 0;
+    requestGlBuffers(motionBlurOn);
 
     width = rc->getInt("screenWidth");
     height = rc->getInt("screenHeight");
@@ -148,10 +169,25 @@ void Main_::initVideo() {
     Log::info("set video mode size = " + intToString(width) + "x" + intToString(height) +
               ", bpp = " + intToString(bpp) +
               ", flags = " + intToString(static_cast<int32_t>(flags)));
-    if (SDL_SetVideoMode(width, height, bpp, flags) == nullptr) {
+    bool accumulationRequested = motionBlurOn;
+    SDL_Surface* screen = SDL_SetVideoMode(width, height, bpp, flags);
+    if (screen == nullptr && accumulationRequested) {
+        // Many displays offer no visual with an accumulation buffer; motion
+        // blur then gathers its passes in a texture.
+        withdrawAccumulationRequest();
+        accumulationRequested = false;
+        screen = SDL_SetVideoMode(width, height, bpp, flags);
+    }
+    if (screen == nullptr) {
         Log::sdlError("cannot create screen");
     }
     Log::info("set bpp: " + intToString(SDL_GetVideoInfo()->vfmt->BitsPerPixel));
+    blurPath = blurPathOfWindow(accumulationRequested);
+    if (motionBlurOn && blurPath == BlurPath::texture) {
+        Log::warn(
+            "motion blur: the window has no accumulation buffer, so the passes are blended "
+            "in a texture");
+    }
     SDL_WM_SetCaption("kelto", nullptr);
 
     Log::info("pad init");
@@ -266,6 +302,9 @@ void Main_::readMotionBlur(LoopSettings& settings, int32_t frameSkip) {
         Log::warn("motion blur enabled. so force disables frame skip.");
         timer->setEnabled(false);
     }
+    const MotionBlurSettings blur = {settings.motionBlurFrames, settings.motionBlurAccum,
+                                     settings.motionBlurMult};
+    motionBlur = std::make_unique<MotionBlur>(blur, blurPath, width, height);
 }
 
 uint32_t Main_::frameLoop(const LoopSettings& settings, Camera& camera,
@@ -337,25 +376,17 @@ void Main_::drawPass(uint32_t pass, const LoopSettings& settings, Camera& camera
     if (settings.enableSystemInfo != 0) {
         drawSystemInfo();
     }
-    present(pass, settings);
+    present(pass);
 }
 
 // With motion blur the window shows one picture every motionBlurFrames
 // passes, built from the passes since the previous one, older ones fainter.
-void Main_::present(uint32_t pass, const LoopSettings& settings) {
-    if (settings.motionBlurEnable == 0) {
+void Main_::present(uint32_t pass) {
+    if (motionBlur == nullptr) {
         SDL_GL_SwapBuffers();
         return;
     }
-    glAccum(GL_ACCUM, settings.motionBlurAccum);
-    const int32_t frames = settings.motionBlurFrames;
-    if (static_cast<int32_t>(pass) % frames == frames - 1) {
-        glAccum(GL_RETURN, 1.0f);
-        SDL_GL_SwapBuffers();
-        glClear(GL_ACCUM_BUFFER_BIT);
-    } else {
-        glAccum(GL_MULT, settings.motionBlurMult);
-    }
+    motionBlur->present(pass);
 }
 
 int keltoEntry(int argc, char** argv, const Variant& variant) {

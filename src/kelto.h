@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "fpstimer.h"
+#include "motionblur.h"
 #include "rc.h"
 #include "readygo.h"
 
@@ -37,6 +38,10 @@ struct Variant {
 // 5 bits a colour, a 16-bit depth buffer, double buffering and, for motion
 // blur, an accumulation buffer of 5 bits a colour.
 void requestGlBuffers(bool accumulation);
+
+// Takes back the request for an accumulation buffer, for a second try at a
+// video mode where no visual has one.
+void withdrawAccumulationRequest();
 
 // The GL state every drawn pass starts from: the viewport, a 45-degree
 // perspective for the window's shape, the model-view matrix current, and no
@@ -86,9 +91,12 @@ private:
     void spawnWhenEmpty();
     void moveAndExpire();
     void drawPass(uint32_t pass, const LoopSettings& settings, Camera& camera);
-    void present(uint32_t pass, const LoopSettings& settings);
+    void present(uint32_t pass);
 
     SdlClock clock;
+    // How motion blur gathers its passes in the window that was opened.
+    BlurPath blurPath = BlurPath::accumulationBuffer;
+    std::unique_ptr<MotionBlur> motionBlur;
 };
 
 // The program's entry: runs the one Main_ with the variant and turns a

@@ -125,6 +125,9 @@ struct ImgEntry {
     // Otherwise the start of the reason after "skipped: " ("" for whatever
     // the picture loader says).
     const char* skipped;
+    // The reason SDL gives instead where it refuses the file itself before
+    // kelto looks at it, as sdl12-compat does for some BMPs; nullptr: none.
+    const char* orSdlsReason = nullptr;
 };
 
 void PrintTo(const ImgEntry& entry, std::ostream* out) {
@@ -174,8 +177,10 @@ TEST_P(ImgEntryTest, IsLoadedOrPassedOverWithAWarningAndTheProgramRuns) {
     if (loads) {
         EXPECT_EQ(countOf(result.log, "[WARN] "), 0u) << result.log;
     } else {
-        EXPECT_EQ(countOf(result.log, "[WARN] " + path + ": skipped: " + entry.skipped), 1u)
-            << result.log;
+        const std::string skipped = "[WARN] " + path + ": skipped: ";
+        const size_t sdlsReason =
+            entry.orSdlsReason == nullptr ? 0 : countOf(result.log, skipped + entry.orSdlsReason);
+        EXPECT_EQ(countOf(result.log, skipped + entry.skipped) + sdlsReason, 1u) << result.log;
         EXPECT_EQ(countOf(result.log, "[WARN] "), 1u) << result.log;
     }
 }
@@ -215,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "XPM picture not read: its reader crashes on damaged files"},
         ImgEntry{"broken-lzw.gif", bytesOf(corpusPicture("gif-lzw-hang-refused")), ""},
         ImgEntry{"four-bits-no-palette.bmp", bytesOf(corpusPicture("bmp-4-bits-without-palette")),
-                 "picture of an unusable pixel format (4 bits a pixel)"},
+                 "picture of an unusable pixel format (4 bits a pixel)", "Unknown pixel format"},
         // Unusual but sound pictures load.
         ImgEntry{"one-pixel.png", bytesOf(corpusPicture("one-png")), nullptr},
         ImgEntry{"alpha.png", bytesOf(corpusPicture("rgba-png")), nullptr}),

@@ -60,10 +60,11 @@ protected:
     // Takes screenshots until one passes the test; the time it took, or
     // nothing after the time-out.
     template <typename Test>
-    std::optional<double> secondsUntilScreenShows(Test test, double timeout) {
+    std::optional<double> secondsUntilScreenShows(const ProgramRun& run, Test test,
+                                                  double timeout) {
         const Clock::time_point start = Clock::now();
         while (Clock::now() - start < std::chrono::duration<double>(timeout)) {
-            if (test(Screenshot(dir.path()))) {
+            if (test(Screenshot(run, dir.path()))) {
                 return std::chrono::duration<double>(Clock::now() - start).count();
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -88,21 +89,22 @@ TEST_F(LiveFolderTest, APictureCopiedInShowsAndOneRemovedStopsShowing) {
     ProgramRun run("kelto", dir.path());
     ASSERT_TRUE(run.waitForLog("img/green.png: loading texture"));
     ASSERT_TRUE(secondsUntilScreenShows(
-        [](const Screenshot& screen) { return middleShows(screen, isGreen); }, 10));
+        run, [](const Screenshot& screen) { return middleShows(screen, isGreen); }, 10));
 
     fs::copy_file(red, img + "/red.png");
     fs::remove(img + "/green.png");
     // The green picture on the screen finishes its life of 300 passes
     // (5 s), then only red is left to choose.
     const std::optional<double> redAfter = secondsUntilScreenShows(
-        [](const Screenshot& screen) { return middleShows(screen, isRed); }, 15);
+        run, [](const Screenshot& screen) { return middleShows(screen, isRed); }, 15);
     ASSERT_TRUE(redAfter) << "the copied picture never showed";
     RecordProperty("seconds_from_copy_to_screen", std::to_string(*redAfter));
     std::printf("red picture on the screen %.1f s after it was copied in\n", *redAfter);
 
     // A whole life later green has still not come back.
     EXPECT_FALSE(secondsUntilScreenShows(
-        [](const Screenshot& screen) { return screen.count(0, 0, 640, 480, isGreen) > 200; }, 6.5));
+        run, [](const Screenshot& screen) { return screen.count(0, 0, 640, 480, isGreen) > 200; },
+        6.5));
     endNormally(run);
     const std::string log = dir.read("out.txt");
     EXPECT_EQ(countOf(log, "[INFO] img/red.png: loading texture\r\n"), 1u) << log;

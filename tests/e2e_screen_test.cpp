@@ -1,6 +1,6 @@
 // What the running programs show: the picture where the mesh should be, the
 // statistics overlay in the top-left corner when it is on, and motion blur
-// drawing through the accumulation buffer.
+// darkening the picture by its weights on both of its paths.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -16,6 +16,11 @@ namespace {
 
 bool isGreen(Rgb pixel) {
     return pixel.g > 90 && pixel.r < 60 && pixel.b < 80;
+}
+// Green at about a fifth of its brightness, as motion blur with small weights
+// shows it.
+bool isDimGreen(Rgb pixel) {
+    return pixel.g >= 20 && pixel.g <= 80 && pixel.r < 30;
 }
 bool isWhite(Rgb pixel) {
     return pixel.r > 200 && pixel.g > 200 && pixel.b > 200;
@@ -38,10 +43,10 @@ protected:
 
     // Takes screenshots until one passes the test, or gives up after a while.
     template <typename Test>
-    bool screenShows(Test test) {
+    bool screenShows(const ProgramRun& run, Test test) {
         for (int attempt = 0; attempt < 25; ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            if (test(Screenshot(dir.path()))) {
+            if (test(Screenshot(run, dir.path()))) {
                 return true;
             }
         }
@@ -72,8 +77,9 @@ TEST_P(PictureTest, ThePictureFillsTheMiddleOfTheWindow) {
     dir.write("kelto.rc", demoSettingsWith(GetParam().settings));
     ProgramRun run(GetParam().program, dir.path());
     ASSERT_TRUE(run.waitForLog("green.png: loading texture"));
-    EXPECT_TRUE(screenShows(
-        [](const Screenshot& screen) { return screen.count(280, 200, 360, 280, isGreen) > 3000; }));
+    EXPECT_TRUE(screenShows(run, [](const Screenshot& screen) {
+        return screen.count(280, 200, 360, 280, isGreen) > 3000;
+    }));
     endNormally(run);
 }
 
@@ -83,11 +89,54 @@ INSTANTIATE_TEST_SUITE_P(
                       Look{"MotionBlurKelto", "kelto", {{"motionBlurEnable", "1"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct BlurPathCase {
+    const char* name;
+    Settings environment;
+    const char* warning;  // the log line that names the path, or empty
+};
+
+void PrintTo(const BlurPathCase& path, std::ostream* out) {
+    *out << path.name;
+}
+
+class MotionBlurScreenTest : public ScreenTest,
+                             public ::testing::WithParamInterface<BlurPathCase> {};
+
+// Weights 0.1 over three passes (0.1 x (1 + 0.6 + 0.36), about a fifth): the
+// green picture shows dim, never at the full brightness it has without blur.
+TEST_P(MotionBlurScreenTest, SmallWeightsDarkenThePicture) {
+    dir.write("kelto.rc",
+              demoSettingsWith(
+                  {{"motionBlurEnable", "1"}, {"motionBlurAccum", "0.1"}, {"cameraId", "0"}}));
+    ProgramRun run("kelto", dir.path(), {}, GetParam().environment);
+    ASSERT_TRUE(run.waitForLog("green.png: loading texture"));
+    EXPECT_TRUE(screenShows(run, [](const Screenshot& screen) {
+        return screen.count(280, 200, 360, 280, isDimGreen) > 3000;
+    }));
+    for (int shot = 0; shot < 5; ++shot) {
+        EXPECT_EQ(Screenshot(run, dir.path()).count(0, 0, 640, 480, isGreen), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    endNormally(run);
+    if (*GetParam().warning != '\0') {
+        EXPECT_EQ(countOf(dir.read("out.txt"), GetParam().warning), 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothPaths, MotionBlurScreenTest,
+    ::testing::Values(BlurPathCase{"AsTheWindowOffers", {}, ""},
+                      BlurPathCase{"InATexture",
+                                   {{"KELTO_MOTION_BLUR", "texture"}},
+                                   "[WARN] motion blur: the window has no accumulation buffer, so "
+                                   "the passes are blended in a texture\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ScreenTest, TheOverlayShowsWhiteTextInTheTopLeftCorner) {
     dir.write("kelto.rc", demoSettingsWith({{"enableSystemInfo", "1"}}));
     ProgramRun run("kelto", dir.path());
     ASSERT_TRUE(run.waitForLog("loading texture"));
-    EXPECT_TRUE(screenShows([](const Screenshot& screen) {
+    EXPECT_TRUE(screenShows(run, [](const Screenshot& screen) {
         return screen.count(0, 0, 120, 75, isWhite) > 200 &&
                screen.count(120, 75, 640, 480, isWhite) == 0;
     }));
@@ -98,9 +147,10 @@ TEST_F(ScreenTest, WithoutTheOverlayNothingIsWhite) {
     dir.write("kelto.rc", demoSettingsWith({{"enableSystemInfo", "0"}}));
     ProgramRun run("kelto", dir.path());
     ASSERT_TRUE(run.waitForLog("loading texture"));
-    EXPECT_TRUE(screenShows(
-        [](const Screenshot& screen) { return screen.count(280, 200, 360, 280, isGreen) > 3000; }));
-    EXPECT_EQ(Screenshot(dir.path()).count(0, 0, 640, 480, isWhite), 0);
+    EXPECT_TRUE(screenShows(run, [](const Screenshot& screen) {
+        return screen.count(280, 200, 360, 280, isGreen) > 3000;
+    }));
+    EXPECT_EQ(Screenshot(run, dir.path()).count(0, 0, 640, 480, isWhite), 0);
     endNormally(run);
 }
 

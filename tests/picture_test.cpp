@@ -2,7 +2,6 @@
 // program uploaded them before it had its own decoders, larger ones are
 // reduced, and bad files are refused with a reason.
 #include <SDL.h>
-#include <SDL_image.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <spng.h>
@@ -14,10 +13,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -25,12 +27,11 @@
 
 #include "picture.h"
 #include "picturecanvas.h"
+#include "picturekinds.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
 
 const PictureLimits noReduction{8192, int64_t{64} << 20};
 
@@ -49,53 +50,6 @@ std::string corpusPicture(const std::string& name) {
     return bytes.empty() ? bytes : bytes.substr(1);
 }
 
-int powerOfTwoAtLeast(int n) {
-    int power = 1;
-    while (power < n) {
-        power *= 2;
-    }
-    return power;
-}
-
-// What the program uploaded before: IMG_Load (or, for a file of no
-// signature, SDL_image's TGA reader), colour key 0, a copy into a
-// power-of-two RGBA surface, alpha dropped. Empty when SDL_image refuses it.
-TextureImage oldUpload(const std::string& bytes) {
-    const auto source = [&] {
-        return SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    };
-    SurfacePtr picture(IMG_Load_RW(source(), 1), SDL_FreeSurface);
-    if (picture == nullptr) {
-        SDL_RWops* tga = source();
-        picture.reset(IMG_LoadTGA_RW(tga));
-        SDL_RWclose(tga);
-    }
-    if (picture == nullptr) {
-        return {};
-    }
-    SDL_SetColorKey(picture.get(), SDL_SRCCOLORKEY, 0);
-    if ((picture->flags & SDL_SRCALPHA) != 0) {
-        SDL_SetAlpha(picture.get(), 0, 0);
-    }
-    TextureImage image;
-    image.usedWidth = image.fileWidth = picture->w;
-    image.usedHeight = image.fileHeight = picture->h;
-    image.width = powerOfTwoAtLeast(picture->w);
-    image.height = powerOfTwoAtLeast(picture->h);
-    SurfacePtr target(SDL_CreateRGBSurface(SDL_SWSURFACE, image.width, image.height, 32, 0x000000FF,
-                                           0x0000FF00, 0x00FF0000, 0xFF000000),
-                      SDL_FreeSurface);
-    SDL_Rect to = {0, 0, 0, 0};
-    EXPECT_EQ(SDL_BlitSurface(picture.get(), nullptr, target.get(), &to), 0);
-    for (int y = 0; y < image.height; ++y) {
-        const auto* row = static_cast<const uint8_t*>(target->pixels) + y * target->pitch;
-        for (int x = 0; x < image.width; ++x) {
-            image.rgb.insert(image.rgb.end(), row + x * 4, row + x * 4 + 3);
-        }
-    }
-    return image;
-}
-
 // SDL_image's readers of XPM and GIF hang or crash on some damaged files,
 // kept in the corpus under names ending in "-refused"; it reads no WebP of
 // today's layout.
@@ -105,80 +59,141 @@ bool oldPathMayRead(const std::string& name, const std::string& bytes) {
            bytes.rfind("RIFF", 0) != 0;
 }
 
-// Every picture of the corpus and the demo that loads.
+// Every picture of the corpus and the demo, by "corpus/NAME" or "demo/NAME".
 std::vector<std::pair<std::string, std::string>> samplePictures() {
     std::vector<std::pair<std::string, std::string>> pictures;
     for (const auto& entry :
          fs::directory_iterator(fs::path(KELTO_SOURCE_DIR) / "fuzz" / "corpus" / "picture")) {
-        pictures.emplace_back(entry.path().filename(), corpusPicture(entry.path().filename()));
+        const std::string name = entry.path().filename();
+        pictures.emplace_back("corpus/" + name, corpusPicture(name));
     }
     for (const auto& entry : fs::directory_iterator(fs::path(KELTO_SOURCE_DIR) / "demo" / "img")) {
-        pictures.emplace_back(entry.path().filename(), fileBytes(entry.path()));
+        pictures.emplace_back("demo/" + entry.path().filename().string(), fileBytes(entry.path()));
     }
     return pictures;
 }
 
-// Files that show differently now, on purpose: each pixel that differs
-// must now show `now`, where the old path showed `before`, both taken from
-// the file itself rather than from either decoder.
-struct ChangedOnPurpose {
-    const char* name;
-    const char* why;
-    std::array<uint8_t, 3> before, now;
-};
-
-const ChangedOnPurpose changedOnPurpose[] = {
-    // Its palette's entry 0 is (255, 0, 0); libtiff's reader expanded the
-    // palette, so SDL's colour key never saw the index.
-    {"rgb-tif",
-     "a paletted TIFF's index 0 is black, as in every paletted kind",
-     {255, 0, 0},
-     {0, 0, 0}},
-};
-
-// Whether every pixel of `image` is the old one's, or the change named.
-bool onlyChangedAsNamed(const TextureImage& image, const TextureImage& old,
-                        const ChangedOnPurpose* change) {
-    for (size_t at = 0; at < image.rgb.size(); at += 3) {
-        const bool same = std::equal(&image.rgb[at], &image.rgb[at] + 3, &old.rgb[at]);
-        const bool named = change != nullptr &&
-                           std::equal(&old.rgb[at], &old.rgb[at] + 3, change->before.begin()) &&
-                           std::equal(&image.rgb[at], &image.rgb[at] + 3, change->now.begin());
-        if (!same && !named) {
-            return false;
-        }
-    }
-    return true;
+uint32_t crc32Of(const std::string& bytes) {
+    return static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
 
-TEST(LoadPictureTest, WithinTheLargestSideGivesWhatTheOldPathUploaded) {
-    int compared = 0;
+// A decoded picture as one line of the references: its image's sides, its
+// used sides and the CRC-32 of its pixels.
+std::string referenceOf(const TextureImage& image) {
+    const std::string rgb(image.rgb.begin(), image.rgb.end());
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08x", crc32Of(rgb));
+    return std::to_string(image.width) + " " + std::to_string(image.height) + " " +
+           std::to_string(image.usedWidth) + " " + std::to_string(image.usedHeight) + " " + crc;
+}
+
+const fs::path referencesFile = fs::path(KELTO_SOURCE_DIR) / "tests" / "picture_references.txt";
+
+// The references by picture: "NAME width height usedWidth usedHeight crc" a line.
+std::map<std::string, std::string> readReferences() {
+    std::map<std::string, std::string> references;
+    std::ifstream in(referencesFile);
+    for (std::string name, rest; in >> name && std::getline(in, rest);) {
+        references[name] = rest.substr(rest.find_first_not_of(' '));
+    }
+    return references;
+}
+
+// tests/picture_references.txt holds what the library made of every sample
+// picture that SDL_image reads too (all but the WebP pictures and the XPM and
+// GIF files its readers fail on), when each was shown pixel for pixel as the
+// program showed it when it uploaded what IMG_Load gave: colour key 0, a
+// copy into a power-of-two RGBA surface, alpha dropped. Those pixels were
+// computed live through IMG_Load and SDL's copy on classic SDL 1.2 when the
+// file was made, and matched for every picture; they are not computed here
+// any more, as sdl12-compat's copy gives other pixels (the library's own
+// output is the same on both).
+//
+// After a change that rightly alters a picture's pixels, remake the file
+// with KELTO_WRITE_PICTURE_REFERENCES=1 and say in the commit why they
+// changed.
+TEST(LoadPictureTest, WithinTheLargestSideGivesTheReferencePixels) {
+    const bool write = std::getenv("KELTO_WRITE_PICTURE_REFERENCES") != nullptr;
+    const std::map<std::string, std::string> references = readReferences();
+    std::map<std::string, std::string> made;
     for (const auto& [name, bytes] : samplePictures()) {
         const PictureResult result = pictureFromBytes(bytes, noReduction);
         const auto* image = std::get_if<TextureImage>(&result);
         if (image == nullptr || !oldPathMayRead(name, bytes)) {
             continue;
         }
-        const TextureImage old = oldUpload(bytes);
-        ASSERT_FALSE(old.rgb.empty()) << name << ": loads now, but not with IMG_Load";
-        EXPECT_EQ(image->width, old.width) << name;
-        EXPECT_EQ(image->height, old.height) << name;
-        EXPECT_EQ(image->usedWidth, old.usedWidth) << name;
-        EXPECT_EQ(image->usedHeight, old.usedHeight) << name;
         EXPECT_FALSE(image->reduced()) << name;
-        const ChangedOnPurpose* change = nullptr;
-        for (const ChangedOnPurpose& named : changedOnPurpose) {
-            change = name == named.name ? &named : change;
+        made[name] = referenceOf(*image);
+        if (!write) {
+            const auto reference = references.find(name);
+            ASSERT_NE(reference, references.end())
+                << name << " loads but has no reference in " << referencesFile;
+            EXPECT_EQ(made[name], reference->second) << name << ": pixels or sizes differ";
         }
-        EXPECT_TRUE(onlyChangedAsNamed(*image, old, change))
-            << name << ": pixels differ" << (change != nullptr ? " beyond: " : "")
-            << (change != nullptr ? change->why : "");
-        if (change != nullptr) {
-            EXPECT_FALSE(image->rgb == old.rgb) << name << " no longer changes: " << change->why;
-        }
-        ++compared;
     }
-    EXPECT_GE(compared, 10);
+    if (write) {
+        std::ofstream out(referencesFile);
+        for (const auto& [name, reference] : made) {
+            out << name << " " << reference << "\n";
+        }
+        return;
+    }
+    for (const auto& [name, reference] : references) {
+        EXPECT_TRUE(made.count(name) == 1) << name << " has a reference but no longer loads";
+    }
+}
+
+// Pictures that show differently on purpose since the references were made
+// from what IMG_Load showed. Their references hold the new pixels; putting
+// `before` back wherever the picture now shows `now` must give what IMG_Load
+// showed (`oldReference`), so nothing else changed. Both colours are read
+// from the file itself, not from either decoder.
+struct ChangedOnPurpose {
+    const char* name;
+    const char* why;
+    std::array<uint8_t, 3> before, now;
+    const char* oldReference;
+};
+
+const ChangedOnPurpose changedOnPurpose[] = {
+    // Its first row is palette index 0, whose entry is (255, 0, 0); libtiff's
+    // RGBA reader, which SDL_image used, expanded the palette, so SDL's colour
+    // key never saw the index.
+    {"corpus/rgb-tif",
+     "a paletted TIFF's index 0 is black, as in every paletted kind",
+     {255, 0, 0},
+     {0, 0, 0},
+     "8 8 8 6 af1c9d77"},
+};
+
+// `image` with `before` put back for `now` within the picture's corner.
+TextureImage withChangeUndone(TextureImage image, const ChangedOnPurpose& change) {
+    for (int y = 0; y < image.usedHeight; ++y) {
+        for (int x = 0; x < image.usedWidth; ++x) {
+            uint8_t* pixel = &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
+            if (std::equal(change.now.begin(), change.now.end(), pixel)) {
+                std::copy(change.before.begin(), change.before.end(), pixel);
+            }
+        }
+    }
+    return image;
+}
+
+TEST(LoadPictureTest, PicturesChangedOnPurposeDifferOnlyAsNamed) {
+    const std::vector<std::pair<std::string, std::string>> pictures = samplePictures();
+    for (const ChangedOnPurpose& change : changedOnPurpose) {
+        const auto picture = std::find_if(pictures.begin(), pictures.end(),
+                                          [&](const auto& p) { return p.first == change.name; });
+        ASSERT_NE(picture, pictures.end()) << change.name;
+        const PictureResult result = pictureFromBytes(picture->second, noReduction);
+        ASSERT_TRUE(std::holds_alternative<TextureImage>(result)) << change.name;
+        const TextureImage& image = std::get<TextureImage>(result);
+        EXPECT_NE(referenceOf(image), change.oldReference)
+            << change.name << " no longer changes: " << change.why;
+        EXPECT_EQ(referenceOf(withChangeUndone(image, change)), change.oldReference)
+            << change.name << " differs from what IMG_Load showed beyond: " << change.why;
+    }
 }
 
 TEST(LargestTextureSideTest, CoversTheWindowWithinWhatGlAllows) {
@@ -540,11 +555,6 @@ TEST(LoadPictureTest, ShowsWebpAndGifAsStored) {
     EXPECT_EQ(std::memcmp(pixelAt(image, 0, 0), quadrantColours[0], 3), 0);
 }
 
-uint32_t crc32Of(const std::string& bytes) {
-    return static_cast<uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
-}
-
 std::string withBigEndian(std::string bytes, size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) {
         bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
@@ -573,6 +583,9 @@ TEST(LoadPictureTest, RefusesBadFilesWithTheReason) {
         std::string bytes;
         PictureLimits limits;
         std::string reason;  // the start of it, for the libraries' own words
+        // The reason SDL gives instead where it refuses the file itself, as
+        // sdl12-compat does for some BMPs; empty: none.
+        std::string orSdlsReason = "";
     } cases[] = {
         {"no bytes", "", noReduction, "not a picture of a known kind"},
         {"text", "hello, world", noReduction, "not a picture of a known kind"},
@@ -603,14 +616,105 @@ TEST(LoadPictureTest, RefusesBadFilesWithTheReason) {
         {"lossless WebP over the budget", webpOf(quadrants(64, 64), true), small,
          "lossless WebP picture of 64x64 exceeds the pixel budget (100 pixels)"},
         {"BMP without a palette", corpusPicture("bmp-4-bits-without-palette"), noReduction,
-         "picture of an unusable pixel format (4 bits a pixel)"},
+         "picture of an unusable pixel format (4 bits a pixel)", "Unknown pixel format"},
     };
     for (const auto& c : cases) {
         const PictureResult result = pictureFromBytes(c.bytes, c.limits);
         const auto* refusal = std::get_if<std::string>(&result);
         ASSERT_NE(refusal, nullptr) << c.name << " was decoded";
         EXPECT_FALSE(refusal->empty()) << c.name;
-        EXPECT_EQ(refusal->substr(0, c.reason.size()), c.reason) << c.name << ": " << *refusal;
+        const bool sdlsReason = !c.orSdlsReason.empty() && refusal->starts_with(c.orSdlsReason);
+        if (!sdlsReason) {
+            EXPECT_EQ(refusal->substr(0, c.reason.size()), c.reason) << c.name << ": " << *refusal;
+        }
+    }
+}
+
+// SDL keeps one error text, which calls that succeeded may leave behind
+// (sdl12-compat leaves "Surface doesn't have a colorkey" after a colour key
+// is set): a refused picture gives its reader's own reason, never such a
+// text.
+TEST(LoadPictureTest, ARefusalGivesItsOwnReasonNeverAnEarlierErrorText) {
+    const std::string stale = "Surface doesn't have a colorkey";
+    const std::string tiff = corpusPicture("rgb-tif");
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"TIFF whose reader fails without a text", corpusPicture("tif-error-without-text")},
+        {"TIFF cut short", tiff.substr(0, tiff.size() / 2)},
+    };
+    for (const auto& c : cases) {
+        SDL_SetError("%s", stale.c_str());
+        const PictureResult result = pictureFromBytes(c.bytes, noReduction);
+        const auto* refusal = std::get_if<std::string>(&result);
+        ASSERT_NE(refusal, nullptr) << c.name << " was decoded";
+        EXPECT_FALSE(refusal->empty()) << c.name;
+        EXPECT_EQ(refusal->find(stale), std::string::npos) << c.name << ": " << *refusal;
+    }
+}
+
+// The README's table of kinds: its rows, by the kinds their first cell names
+// ("BMP, TIFF, PNM (PBM, PGM, PPM)" names BMP, TIFF, PNM, PBM, ...).
+struct ReadmeKindRow {
+    std::vector<std::string> names;
+    std::string loads;
+    std::string notes;
+};
+
+std::vector<ReadmeKindRow> readmeKindRows() {
+    std::ifstream readme(fs::path(KELTO_SOURCE_DIR) / "README.md");
+    std::vector<ReadmeKindRow> rows;
+    bool inTable = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line == "| kind | loads | notes |") {
+            inTable = true;
+        } else if (inTable && line.rfind("|---", 0) == 0) {
+            continue;
+        } else if (inTable && line.rfind("| ", 0) != 0) {
+            break;
+        } else if (inTable) {
+            std::vector<std::string> cells;
+            std::istringstream in(line.substr(2));
+            for (std::string cell; std::getline(in, cell, '|');) {
+                cells.push_back(cell.substr(0, cell.find_last_not_of(' ') + 1));
+            }
+            ReadmeKindRow row{{}, cells.at(1).substr(1), cells.at(2).substr(1)};
+            std::string name;
+            for (const char c : cells.at(0) + " ") {
+                if (std::isalnum(static_cast<unsigned char>(c))) {
+                    name += c;
+                } else if (!name.empty()) {
+                    row.names.push_back(name);
+                    name.clear();
+                }
+            }
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+// Each kind the library knows has its row in the README, which says whether
+// it loads and, for a kind never read, why.
+TEST(PictureKindsTest, TheReadmeTableOfKindsFollowsTheLibrarysTable) {
+    const std::vector<ReadmeKindRow> rows = readmeKindRows();
+    ASSERT_FALSE(rows.empty()) << "no table of kinds in the README";
+    for (const PictureKind& kind : pictureKinds()) {
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const ReadmeKindRow& r) {
+            return std::find(r.names.begin(), r.names.end(), kind.name) != r.names.end();
+        });
+        if (row == rows.end()) {
+            ADD_FAILURE() << kind.name << " has no row in the README's table of kinds";
+            continue;
+        }
+        if (kind.refusal != nullptr) {
+            EXPECT_EQ(row->loads, "no") << kind.name;
+            EXPECT_NE(row->notes.find(kind.refusal), std::string::npos)
+                << kind.name << ": the README does not give the reason: " << kind.refusal;
+        } else {
+            EXPECT_EQ(row->loads, "yes") << kind.name;
+        }
     }
 }
 

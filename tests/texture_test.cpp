@@ -173,7 +173,10 @@ TEST_F(TextureTest, ImagesGoUpAsTheyAreWhateverTheirRowLength) {
 TEST_F(TextureTest, PaletteIndexZeroComesOutBlack) {
     SurfacePtr picture(SDL_CreateRGBSurface(SDL_SWSURFACE, 4, 2, 8, 0, 0, 0, 0), SDL_FreeSurface);
     SDL_Color palette[3] = {{255, 0, 255, 0}, {0, 255, 0, 0}, {255, 255, 255, 0}};
-    ASSERT_EQ(SDL_SetColors(picture.get(), palette, 0, 3), 1);
+    // Written in place: sdl12-compat's SDL_SetColors reports a failure for a
+    // surface that is not the screen, though it sets the colours.
+    ASSERT_GE(picture->format->palette->ncolors, 3);
+    std::copy_n(palette, 3, picture->format->palette->colors);
     const uint8_t indices[2][4] = {{0, 1, 2, 0}, {1, 0, 0, 2}};
     for (int y = 0; y < 2; ++y) {
         std::copy_n(indices[y], 4, static_cast<uint8_t*>(picture->pixels) + y * picture->pitch);

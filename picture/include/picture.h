@@ -28,6 +28,8 @@
 //   holds, a picture without pixels: each is refused with the reason.
 // - A picture within the largest side comes out at its own size (upright),
 //   pixel for pixel as SDL_image decodes it (for the kinds it reads).
+//
+// The kinds, and how to add one, are in the table of picturekinds.h.
 #pragma once
 
 #include <string>

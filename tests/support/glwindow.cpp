@@ -2,17 +2,26 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
 #include "kelto.h"
 
 GlWindow::GlWindow(int width, int height, bool accumulation) : width_(width), height_(height) {
+    // A window as the programs open it: on sdl12-compat, without its scaling.
+    setenv("SDL12COMPAT_OPENGL_SCALING", "0", 0);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) != 0) {
         throw std::runtime_error(std::string("SDL_Init: ") + SDL_GetError());
     }
     requestGlBuffers(accumulation);
-    if (SDL_SetVideoMode(width, height, 0, SDL_OPENGL) == nullptr) {
+    SDL_Surface* screen = SDL_SetVideoMode(width, height, 0, SDL_OPENGL);
+    if (screen == nullptr && accumulation) {
+        // As the programs do where no visual has an accumulation buffer.
+        withdrawAccumulationRequest();
+        screen = SDL_SetVideoMode(width, height, 0, SDL_OPENGL);
+    }
+    if (screen == nullptr) {
         std::string reason = SDL_GetError();
         SDL_Quit();
         throw std::runtime_error("SDL_SetVideoMode: " + reason);

@@ -12,6 +12,8 @@
 
 class GlWindow {
 public:
+    // accumulation: ask for an accumulation buffer, and go without one where
+    // the display has no such visual.
     explicit GlWindow(int width = 640, int height = 480, bool accumulation = false);
     ~GlWindow();
     GlWindow(const GlWindow&) = delete;

@@ -116,17 +116,38 @@ bool ProgramRun::waitForLogCount(const std::string& text, size_t count, double s
                      [&] { return countOf(readFile(directory_ + "/out.txt"), text) >= count; });
 }
 
+// xdotool's search for the run's window followed by a command on it, tried
+// again when it fails: the search dies on a window that other tests close
+// while it looks. True when it succeeded.
+bool ProgramRun::onWindow(const std::string& command, const std::string& output) const {
+    const std::string run = "timeout 20 xdotool search --sync --onlyvisible --classname '^" +
+                            windowClass_ + "$' " + command + " >" + output + " 2>" + directory_ +
+                            "/xdotool.txt";
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (std::system(run.c_str()) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string ProgramRun::windowId() const {
+    const std::string found = directory_ + "/window.txt";
+    if (!onWindow("", found)) {
+        throw std::runtime_error("xdotool found no window: " +
+                                 readFile(directory_ + "/xdotool.txt"));
+    }
+    std::istringstream ids(readFile(found));
+    std::string id;
+    ids >> id;
+    return id;
+}
+
 void ProgramRun::pressKey(const std::string& key) const {
     // Focus the program's window first: without a window manager the keys
-    // would go wherever the pointer happens to be. xdotool's search dies on
-    // a window that other tests close while it looks, so it is tried again.
+    // would go wherever the pointer happens to be.
     const std::string errors = directory_ + "/xdotool.txt";
-    const std::string focus = "timeout 20 xdotool search --sync --onlyvisible --classname '^" +
-                              windowClass_ + "$' windowfocus --sync >/dev/null 2>" + errors;
-    bool focused = false;
-    for (int attempt = 0; attempt < 20 && !focused; ++attempt) {
-        focused = std::system(focus.c_str()) == 0;
-    }
+    const bool focused = onWindow("windowfocus --sync", "/dev/null");
     // The key goes through the X test extension to the focused window, so a
     // program that quits on the key press is no error when it is released.
     const std::string press = "xdotool key " + key + " >/dev/null 2>>" + errors;

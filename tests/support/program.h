@@ -38,12 +38,16 @@ public:
     bool waitForLog(const std::string& text, double seconds = 20) const;
     // Waits until "out.txt" holds the text at least count times.
     bool waitForLogCount(const std::string& text, size_t count, double seconds = 20) const;
+    // The X id of the program's window, once it is shown.
+    std::string windowId() const;
     // Presses a key in the program's window (an xdotool key name).
     void pressKey(const std::string& key) const;
     // Waits for the end, killing the program after the time-out.
     RunResult wait(double seconds = 20);
 
 private:
+    bool onWindow(const std::string& command, const std::string& output) const;
+
     std::string directory_;
     std::string windowClass_;
     pid_t pid_ = -1;

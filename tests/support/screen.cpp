@@ -29,11 +29,10 @@ std::vector<Rgb> readPpm(const std::string& path, int width, int height) {
 
 }  // namespace
 
-Screenshot::Screenshot(const std::string& directory) {
+Screenshot::Screenshot(const ProgramRun& run, const std::string& directory) {
     const std::string path = directory + "/screen.ppm";
-    const std::string command = "import -window root -crop " + std::to_string(width) + "x" +
-                                std::to_string(height) + "+0+0 -depth 8 ppm:" + path +
-                                " >/dev/null 2>&1";
+    const std::string command =
+        "import -window " + run.windowId() + " -depth 8 ppm:" + path + " >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) {
         throw std::runtime_error("import could not take a screenshot");
     }

@@ -1,17 +1,20 @@
-// Screenshot: what the display shows in the top-left 640 x 480 pixels, where
-// a program's window opens when there is no window manager. Tests that take
-// one must run alone on the display, or another window may cover it.
+// Screenshot: what a program's 640 x 480 window shows, taken by its window
+// id wherever the window is (classic SDL opens it in the top-left corner,
+// sdl12-compat in the middle of the screen). Tests that take one must run
+// alone on the display, or another window may cover it.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "program.h"
 #include "rgb.h"
 
 class Screenshot {
 public:
-    // Saves the picture under directory and reads it back.
-    explicit Screenshot(const std::string& directory);
+    // Saves the picture of the run's window under directory and reads it
+    // back.
+    Screenshot(const ProgramRun& run, const std::string& directory);
 
     Rgb at(int x, int y) const { return pixels_[static_cast<size_t>(y) * width + x]; }
 
