@@ -3,8 +3,11 @@
 #include <SDL_image.h>
 
 #include "picturegif.h"
+#include "pictureicon.h"
 #include "picturejpeg.h"
 #include "picturepng.h"
+#include "picturepnm.h"
+#include "picturetga.h"
 #include "picturetiff.h"
 #include "picturewebp.h"
 
@@ -41,7 +44,7 @@ const PictureKind kinds[] = {
                     startsWith(bytes, "II+\0"sv) || startsWith(bytes, "MM\0+"sv);
          },
      .decode = decodeTiff},
-    {.name = "PNM", .matches = isPnm, .sdlReader = IMG_LoadPNM_RW, .header = pnmHeader},
+    {.name = "PNM", .matches = isPnm, .decode = decodePnm},
     {.name = "PCX",
      .matches = isPcx,
      .sdlReader = IMG_LoadPCX_RW,
@@ -61,15 +64,13 @@ const PictureKind kinds[] = {
      .matches = [](std::string_view bytes) { return startsWith(bytes, "gimp xcf "); },
      .sdlReader = IMG_LoadXCF_RW,
      .refusal = "can loop for ever on damaged files"},
-    {.name = "ICO",
-     .matches = [](std::string_view bytes) { return startsWith(bytes, "\0\0\1\0"sv); },
-     .sdlReader = IMG_LoadICO_RW,
-     .header = iconHeader},
-    {.name = "CUR",
-     .matches = [](std::string_view bytes) { return startsWith(bytes, "\0\0\2\0"sv); },
-     .sdlReader = IMG_LoadCUR_RW,
-     .header = iconHeader},
-    {.name = "TGA", .matches = isTga, .sdlReader = IMG_LoadTGA_RW, .header = tgaHeader},
+    {.name = "ICO", .matches = isIcoFile, .decode = decodeIco},
+    {.name = "CUR", .matches = isCurFile, .decode = decodeCur},
+    {.name = "TGA",
+     .matches = isTga,
+     .sdlReader = IMG_LoadTGA_RW,
+     .header = tgaHeader,
+     .refuseCutShort = refuseTgaCutShort},
 };
 
 }  // namespace

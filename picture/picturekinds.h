@@ -49,6 +49,10 @@ struct PictureKind {
     // size its header claims, which decides whether it is read at all.
     SdlImageReader sdlReader = nullptr;
     PictureHeader (*header)(std::string_view bytes) = nullptr;
+    // For a kind read whole by SDL_image whose reader would show pixels
+    // missing from the file as black: refuses a file that holds fewer than
+    // its header claims (throws PictureRefused). Null for the others.
+    void (*refuseCutShort)(std::string_view bytes) = nullptr;
     // For a kind never read: what its reader does wrong, after "its reader ".
     const char* refusal = nullptr;
 };

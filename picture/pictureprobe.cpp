@@ -1,6 +1,5 @@
 #include "pictureprobe.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <string>
@@ -55,49 +54,6 @@ PictureHeader bmpHeader(std::string_view bytes) {
     }
     // A negative height stores the rows top first.
     return sized(signedSide(width), signedSide(height));
-}
-
-PictureHeader pnmHeader(std::string_view bytes) {
-    size_t at = 2;
-    int64_t sides[2] = {-1, -1};
-    for (int64_t& side : sides) {
-        while (at < bytes.size() &&
-               (std::isspace(static_cast<uint8_t>(bytes[at])) || bytes[at] == '#')) {
-            if (bytes[at] == '#') {
-                while (at < bytes.size() && bytes[at] != '\n' && bytes[at] != '\r') {
-                    ++at;
-                }
-            } else {
-                ++at;
-            }
-        }
-        if (at >= bytes.size() || !std::isdigit(static_cast<uint8_t>(bytes[at]))) {
-            return sized(-1, -1);
-        }
-        side = 0;
-        // Any number past 2^31 is too large alike.
-        while (at < bytes.size() && std::isdigit(static_cast<uint8_t>(bytes[at]))) {
-            side = std::min(side * 10 + (bytes[at++] - '0'), int64_t{1} << 31);
-        }
-    }
-    return sized(sides[0], sides[1]);
-}
-
-PictureHeader iconHeader(std::string_view bytes) {
-    const int64_t count = littleEndian(bytes, 4, 2);
-    PictureHeader header;
-    for (int64_t i = 0; i < count; ++i) {
-        const int64_t offset = littleEndian(bytes, static_cast<size_t>(6 + 16 * i + 12), 4);
-        if (offset < 0 || littleEndian(bytes, static_cast<size_t>(offset), 4) != 40) {
-            continue;
-        }
-        const int64_t width = littleEndian(bytes, static_cast<size_t>(offset + 4), 4);
-        const int64_t height = littleEndian(bytes, static_cast<size_t>(offset + 8), 4);
-        header.sized = true;
-        header.width = std::max(header.width, signedSide(width));
-        header.height = std::max(header.height, signedSide(height));
-    }
-    return header;
 }
 
 bool isTga(std::string_view bytes) {

@@ -33,10 +33,4 @@ bool isPcx(std::string_view bytes);
 bool isTga(std::string_view bytes);
 
 PictureHeader bmpHeader(std::string_view bytes);
-// The width and the height in decimal after "P<n>", with comments from '#'
-// to the line end between them.
-PictureHeader pnmHeader(std::string_view bytes);
-// ICO and CUR: the largest of the pictures the file holds, as their own
-// bitmap headers give them (the directory's one-byte sizes may disagree).
-PictureHeader iconHeader(std::string_view bytes);
 PictureHeader tgaHeader(std::string_view bytes);

@@ -185,6 +185,9 @@ TextureImage decodeWithSdlImage(std::string_view bytes, const PictureKind& kind,
     // Before the reader sees a header claiming more: SDL 1.2 would wrap
     // the row length of such a surface.
     refuseWiderThanSurfaces(header.width, header.height);
+    if (kind.refuseCutShort != nullptr) {
+        kind.refuseCutShort(bytes);
+    }
     return decodeWithSdlReader(bytes, kind.sdlReader, name, limits.largestSide);
 }
 

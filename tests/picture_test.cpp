@@ -144,55 +144,63 @@ TEST(LoadPictureTest, WithinTheLargestSideGivesTheReferencePixels) {
     }
 }
 
-// Pictures that show differently on purpose since the references were made
-// from what IMG_Load showed. Their references hold the new pixels; putting
-// `before` back wherever the picture now shows `now` must give what IMG_Load
-// showed (`oldReference`), so nothing else changed. Both colours are read
-// from the file itself, not from either decoder.
-struct ChangedOnPurpose {
-    const char* name;
-    const char* why;
-    std::array<uint8_t, 3> before, now;
-    const char* oldReference;
-};
-
-const ChangedOnPurpose changedOnPurpose[] = {
-    // Its first row is palette index 0, whose entry is (255, 0, 0); libtiff's
-    // RGBA reader, which SDL_image used, expanded the palette, so SDL's colour
-    // key never saw the index.
-    {"corpus/rgb-tif",
-     "a paletted TIFF's index 0 is black, as in every paletted kind",
-     {255, 0, 0},
-     {0, 0, 0},
-     "8 8 8 6 af1c9d77"},
-};
-
-// `image` with `before` put back for `now` within the picture's corner.
-TextureImage withChangeUndone(TextureImage image, const ChangedOnPurpose& change) {
-    for (int y = 0; y < image.usedHeight; ++y) {
-        for (int x = 0; x < image.usedWidth; ++x) {
-            uint8_t* pixel = &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
-            if (std::equal(change.now.begin(), change.now.end(), pixel)) {
-                std::copy(change.before.begin(), change.before.end(), pixel);
-            }
-        }
-    }
-    return image;
-}
-
-TEST(LoadPictureTest, PicturesChangedOnPurposeDifferOnlyAsNamed) {
-    const std::vector<std::pair<std::string, std::string>> pictures = samplePictures();
-    for (const ChangedOnPurpose& change : changedOnPurpose) {
-        const auto picture = std::find_if(pictures.begin(), pictures.end(),
-                                          [&](const auto& p) { return p.first == change.name; });
-        ASSERT_NE(picture, pictures.end()) << change.name;
-        const PictureResult result = pictureFromBytes(picture->second, noReduction);
-        ASSERT_TRUE(std::holds_alternative<TextureImage>(result)) << change.name;
-        const TextureImage& image = std::get<TextureImage>(result);
-        EXPECT_NE(referenceOf(image), change.oldReference)
-            << change.name << " no longer changes: " << change.why;
-        EXPECT_EQ(referenceOf(withChangeUndone(image, change)), change.oldReference)
-            << change.name << " differs from what IMG_Load showed beyond: " << change.why;
+// Sample pictures whose references differ from what IMG_Load showed (or
+// that IMG_Load refused), each with why, and a pixel that shows the colour
+// the file was made with. The others with a reference matched it.
+TEST(LoadPictureTest, PicturesShownOtherwiseThanBeforeShowTheColoursTheyWereMadeWith) {
+    const struct {
+        const char* name;
+        const char* why;
+        int x, y;
+        uint8_t rgb[3];
+    } cases[] = {
+        {"ico-largest-last",
+         "an icon shows its largest picture (12 x 12 lime), not its first",
+         11,
+         11,
+         {0, 255, 0}},
+        {"ico-24-bits", "SDL_image reads no 24-bit icon picture", 0, 0, {200, 100, 50}},
+        {"ico-png", "SDL_image reads no PNG-compressed icon picture", 7, 3, {0, 0, 255}},
+        {"ico-palette-index0-red",
+         "palette index 0 (red) of an icon's picture is black, as in every paletted picture: "
+         "SDL_image expanded the palette",
+         0,
+         0,
+         {0, 0, 0}},
+        {"ico-palette-1-bit",
+         "palette index 0 (white) of an icon's picture is black, as above",
+         1,
+         0,
+         {0, 0, 0}},
+        {"pgm-16-bits",
+         "SDL_image reads no PNM of 16-bit samples; the high byte shows",
+         0,
+         0,
+         {0x12, 0x12, 0x12}},
+        {"ppm-16-bits",
+         "SDL_image reads no PNM of 16-bit samples; the high byte shows",
+         0,
+         0,
+         {200, 100, 50}},
+        {"rgb-tif",
+         "palette index 0 (red) of a paletted TIFF is black, as in every paletted picture: "
+         "libtiff's reader, which SDL_image used, expanded the palette",
+         0,
+         0,
+         {0, 0, 0}},
+        {"rgb-tif", "palette index 1 of the same TIFF keeps its colour", 0, 1, {204, 0, 51}},
+        {"pgm-plain-10-bits",
+         "SDL_image reads no PNM of samples above 255; 1023 of 1023 is white",
+         0,
+         0,
+         {255, 255, 255}},
+    };
+    for (const auto& c : cases) {
+        const PictureResult result = pictureFromBytes(corpusPicture(c.name), noReduction);
+        const auto* image = std::get_if<TextureImage>(&result);
+        ASSERT_NE(image, nullptr) << c.name << ": " << std::get<std::string>(result);
+        const uint8_t* pixel = &image->rgb[(static_cast<size_t>(c.y) * image->width + c.x) * 3];
+        EXPECT_EQ(std::memcmp(pixel, c.rgb, 3), 0) << c.name << ": " << c.why;
     }
 }
 

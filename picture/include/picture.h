@@ -10,13 +10,13 @@
 // A picture whose power-of-two sides would exceed the largest texture side
 // is reduced (a box filter, aspect kept) to the largest size whose texture
 // fits; usedWidth and usedHeight then differ from fileWidth and fileHeight.
-// PNG, GIF, baseline JPEG, lossy WebP and TIFF pictures are reduced while
-// they are decoded, so a huge one never exists at full size in memory (a
-// TIFF when each of its strips is within the pixel budget); the others
-// (progressive JPEG, lossless or animated WebP, and the kinds SDL_image
-// reads: BMP, PNM, TGA, ICO, CUR) are decoded whole, and only when their
-// size in pixels is within the pixel budget. A TIFF is turned upright by
-// its orientation tag. XPM, PCX, LBM
+// PNG, GIF, baseline JPEG, lossy WebP, PNM, ICO, CUR and TIFF pictures are
+// reduced while they are decoded, so a huge one never exists at full size
+// in memory (a TIFF when each of its strips is within the pixel budget); the
+// others (progressive JPEG, lossless or animated WebP, and the kinds
+// SDL_image reads: BMP, TGA) are decoded whole, and only when their size in
+// pixels is within the pixel budget. A TIFF is turned upright by its
+// orientation tag. XPM, PCX, LBM
 // and XCF are refused: SDL_image's readers of them are unsafe on damaged
 // files.
 //
