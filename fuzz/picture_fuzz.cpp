@@ -5,8 +5,11 @@
 // Input: one control byte, then the picture file. The control byte's low
 // four bits choose the largest texture side (1 << (bits % 14): 1 to 8192, so
 // small sides exercise the reduction), its high four bits the pixel budget
-// (1 << (8 + 2 * bits) pixels: 256 to 2^38).
+// (1 << (8 + 2 * bits) pixels: 256 to 2^26, the program's own, which the
+// bits 9 to 15 give too). A larger budget would only measure how long a
+// header claiming a picture the program never decodes takes to fill.
 // A refusal with its reason is the expected way out of a bad file.
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <variant>
@@ -28,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     PictureLimits limits;
     limits.largestSide = 1 << ((data[0] & 0x0F) % 14);
-    limits.pixelBudget = int64_t{1} << (8 + 2 * (data[0] >> 4));
+    limits.pixelBudget =
+        std::min(int64_t{1} << (8 + 2 * (data[0] >> 4)), PictureLimits{}.pixelBudget);
     const PictureResult result = pictureFromBytes(
         std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), limits);
     if (const auto* refusal = std::get_if<std::string>(&result)) {

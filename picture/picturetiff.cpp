@@ -340,6 +340,45 @@ uint32_t bandRowsOf(TIFF* tiff, uint32_t width, uint32_t height, int64_t budget)
     return static_cast<uint32_t>(std::min<int64_t>(group * stored, height));
 }
 
+// The rows of strip or tile `index`: a tile is always whole, a picture's
+// last strip may be short.
+uint32_t rowsOfStrile(TIFF* tiff, uint32_t index, uint32_t height, uint32_t rowsPerStrip) {
+    uint32_t tileLength = 0;
+    if (TIFFIsTiled(tiff)) {
+        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileLength);
+        return tileLength;
+    }
+    const uint32_t stripsPerPlane = (height - 1) / rowsPerStrip + 1;
+    const uint32_t first = index % stripsPerPlane * rowsPerStrip;
+    return std::min(rowsPerStrip, height - first);
+}
+
+// Every fax row takes at least one bit, so a strip or tile of fewer bytes
+// than an eighth of its rows cannot hold them. libtiff's fax decoder would
+// stop early without failing and leave the rest of the picture to whatever
+// its buffer held, after a header of a few bytes had made it convert a
+// picture of any size within the budget.
+void refuseFaxCutShort(TIFF* tiff, uint32_t height) {
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    if (compression != COMPRESSION_CCITTRLE && compression != COMPRESSION_CCITTRLEW &&
+        compression != COMPRESSION_CCITTFAX3 && compression != COMPRESSION_CCITTFAX4) {
+        return;
+    }
+    uint32_t rowsPerStrip = height;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, height);
+    const uint32_t striles = TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    for (uint32_t index = 0; index < striles; ++index) {
+        const uint64_t bytes = TIFFGetStrileByteCount(tiff, index);
+        const uint32_t rows = rowsOfStrile(tiff, index, height, rowsPerStrip);
+        if (bytes < (uint64_t{rows} + 7) / 8) {
+            throw PictureRefused("TIFF picture cut short: " + std::to_string(rows) +
+                                 " fax rows in " + std::to_string(bytes) + " bytes");
+        }
+    }
+}
+
 // Red, green and blue of a row of packed ABGR pixels; associated alpha
 // divided out.
 void colourRow(const uint32_t* pixels, uint32_t width, bool associated, uint8_t* rgb) {
@@ -388,7 +427,11 @@ TextureImage readStored(TIFF* tiff, TiffSource& source, PictureSize file, Pictur
     const uint32_t width = static_cast<uint32_t>(file.width);
     const uint32_t height = static_cast<uint32_t>(file.height);
     const uint32_t band = bandRowsOf(tiff, width, height, budget);
-    std::vector<uint32_t> raster(static_cast<size_t>(width) * band);
+    refuseFaxCutShort(tiff, height);
+    // Not cleared first: libtiff writes every pixel of the rows it is asked
+    // for, or fails.
+    const auto raster =
+        std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(width) * band);
     std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
     TextureImageBuilder builder(file, file, used);
     for (uint32_t first = 0; first < height; first += band) {
@@ -396,7 +439,7 @@ TextureImage readStored(TIFF* tiff, TiffSource& source, PictureSize file, Pictur
         image.row_offset = static_cast<int>(first);
         image.col_offset = 0;
         source.lastError.clear();
-        if (!TIFFRGBAImageGet(&image, raster.data(), width, rows)) {
+        if (!TIFFRGBAImageGet(&image, raster.get(), width, rows)) {
             refuse(source.lastError);
         }
         for (uint32_t y = 0; y < rows; ++y) {

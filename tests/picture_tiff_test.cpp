@@ -47,29 +47,14 @@ void appendLittle(std::string& bytes, uint32_t value, int size) {
     }
 }
 
-// An uncompressed 8-bit paletted TIFF of one row, whose pixels are palette
-// indices; the palette holds the colours given, then black.
-std::string palettedTiff(const std::vector<uint8_t>& indices, const std::vector<Colour>& palette) {
-    const uint32_t width = static_cast<uint32_t>(indices.size());
-    const uint32_t pixelsAt = 8, colourMapAt = pixelsAt + width, directoryAt = colourMapAt + 1536;
+// A little-endian TIFF of `pixelData` after its 8-byte header, then its
+// directory: the entries (tag, type, count, value) given.
+std::string tiffOf(const std::string& pixelData, std::vector<std::array<uint32_t, 4>> entries) {
     std::string bytes = "II*";
     bytes.push_back('\0');
-    appendLittle(bytes, directoryAt, 4);
-    bytes.append(indices.begin(), indices.end());
-    for (int channel = 0; channel < 3; ++channel) {
-        for (size_t entry = 0; entry < 256; ++entry) {
-            const int value = entry < palette.size() ? palette[entry][channel] : 0;
-            appendLittle(bytes, static_cast<uint32_t>(value * 257), 2);
-        }
-    }
-    const uint32_t entries[][4] = {
-        {256, 4, 1, width}, {257, 4, 1, 1},
-        {258, 3, 1, 8},     {259, 3, 1, 1},
-        {262, 3, 1, 3},     {273, 4, 1, pixelsAt},
-        {277, 3, 1, 1},     {278, 4, 1, 1},
-        {279, 4, 1, width}, {320, 3, 768, colourMapAt},
-    };
-    appendLittle(bytes, sizeof entries / sizeof entries[0], 2);
+    appendLittle(bytes, static_cast<uint32_t>(8 + pixelData.size()), 4);
+    bytes += pixelData;
+    appendLittle(bytes, static_cast<uint32_t>(entries.size()), 2);
     for (const auto& entry : entries) {
         appendLittle(bytes, entry[0], 2);
         appendLittle(bytes, entry[1], 2);
@@ -78,6 +63,64 @@ std::string palettedTiff(const std::vector<uint8_t>& indices, const std::vector<
     }
     appendLittle(bytes, 0, 4);
     return bytes;
+}
+
+// An uncompressed 8-bit paletted TIFF of one row, whose pixels are palette
+// indices; the palette holds the colours given, then black.
+std::string palettedTiff(const std::vector<uint8_t>& indices, const std::vector<Colour>& palette) {
+    const uint32_t width = static_cast<uint32_t>(indices.size());
+    std::string data(indices.begin(), indices.end());
+    for (int channel = 0; channel < 3; ++channel) {
+        for (size_t entry = 0; entry < 256; ++entry) {
+            const int value = entry < palette.size() ? palette[entry][channel] : 0;
+            appendLittle(data, static_cast<uint32_t>(value * 257), 2);
+        }
+    }
+    return tiffOf(data, {{256, 4, 1, width},
+                         {257, 4, 1, 1},
+                         {258, 3, 1, 8},
+                         {259, 3, 1, 1},
+                         {262, 3, 1, 3},
+                         {273, 4, 1, 8},
+                         {277, 3, 1, 1},
+                         {278, 4, 1, 1},
+                         {279, 4, 1, width},
+                         {320, 3, 768, 8 + width}});
+}
+
+// The Group 4 fax data of `rows` white rows: a bit a row (a row the same as
+// the one above, the least a fax row can take), then the end-of-data mark.
+std::string whiteFaxRows(uint32_t rows) {
+    std::string bits(rows, '1');
+    bits += "000000000001000000000001";
+    std::string bytes((bits.size() + 7) / 8, '\0');
+    for (size_t i = 0; i < bits.size(); ++i) {
+        bytes[i / 8] = static_cast<char>(bytes[i / 8] | (bits[i] == '1' ? 0x80 >> (i % 8) : 0));
+    }
+    return bytes;
+}
+
+// A white Group 4 fax TIFF of two strips coding the rows given, whatever
+// its header claims.
+std::string whiteFaxTiff(uint32_t width, uint32_t height, uint32_t rowsPerStrip,
+                         std::array<uint32_t, 2> stripRows) {
+    const std::string first = whiteFaxRows(stripRows[0]), second = whiteFaxRows(stripRows[1]);
+    std::string data = first + second;
+    const uint32_t arraysAt = static_cast<uint32_t>(8 + data.size());
+    for (uint32_t value :
+         {8u, static_cast<uint32_t>(8 + first.size()), static_cast<uint32_t>(first.size()),
+          static_cast<uint32_t>(second.size())}) {
+        appendLittle(data, value, 4);
+    }
+    return tiffOf(data, {{256, 4, 1, width},
+                         {257, 4, 1, height},
+                         {258, 3, 1, 1},
+                         {259, 3, 1, 4},
+                         {262, 3, 1, 0},
+                         {273, 4, 2, arraysAt},
+                         {277, 3, 1, 1},
+                         {278, 4, 1, rowsPerStrip},
+                         {279, 4, 2, arraysAt + 8}});
 }
 
 Colour pixelAt(const TextureImage& image, int x, int y) {
@@ -155,6 +198,8 @@ TEST(TiffPictureTest, ShowsTheColourItWasMadeFrom) {
         {"16 bits", solidTiff("rgb(200,100,50)", "-depth 16"), {200, 100, 50}, 0},
         {"grey", solidTiff("gray(40%)", "-colorspace Gray -depth 8"), {102, 102, 102}, 0},
         {"CMYK", solidTiff("rgb(200,100,50)", "-colorspace CMYK -depth 8"), {200, 100, 50}, 1},
+        {"Group 4 fax, black", solidTiff("black", "-compress Group4"), {0, 0, 0}, 0},
+        {"Group 3 fax, white", solidTiff("white", "-compress Fax"), {255, 255, 255}, 0},
         {"LZW in tiles",
          solidTiff("rgb(200,100,50)", "-compress LZW -define tiff:tile-geometry=16x16"),
          {200, 100, 50},
@@ -177,6 +222,16 @@ TEST(TiffPictureTest, PaletteIndexZeroIsBlack) {
     expectColour("index 1", pixelAt(image, 0, 0), {10, 20, 30}, 0);
     expectColour("index 0", pixelAt(image, 1, 0), {0, 0, 0}, 0);
     expectColour("index 2", pixelAt(image, 2, 0), {0, 255, 0}, 0);
+}
+
+// A fax row takes one bit at least: strips that hold their rows in no more
+// load, the last strip with the rows it has, not the rows a strip has.
+TEST(TiffPictureTest, AFaxLoadsFromTheFewestBytesItsRowsTake) {
+    const TextureImage image = decoded("white fax", whiteFaxTiff(64, 1001, 1000, {1000, 1}));
+    ASSERT_EQ(image.usedWidth, 64);
+    ASSERT_EQ(image.usedHeight, 1001);
+    expectColour("the first strip's last row", pixelAt(image, 63, 999), {255, 255, 255}, 0);
+    expectColour("the last strip's row", pixelAt(image, 63, 1000), {255, 255, 255}, 0);
 }
 
 // The eight orientations of a picture stored as
@@ -285,6 +340,9 @@ TEST(TiffPictureTest, RefusesBadFilesWithTheReason) {
         {"BigTIFF cut short", bigTiff.substr(0, bigTiff.size() / 2), noReduction, "TIFF: "},
         {"a palette of 1 bit whose data is cut", palettedTiff({0, 1}, {}).substr(0, 9), noReduction,
          "TIFF: "},
+        {"a fax strip claiming more rows than its bytes hold",
+         whiteFaxTiff(64, 1026, 1025, {1000, 1}), noReduction,
+         "TIFF picture cut short: 1025 fax rows in 128 bytes"},
         {"one strip over the budget",
          quadrantTiff("-compress LZW -define tiff:rows-per-strip=1000"),
          {512, 2000 * 64},
