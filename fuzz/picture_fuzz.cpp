@@ -9,15 +9,35 @@
 // bits 9 to 15 give too). A larger budget would only measure how long a
 // header claiming a picture the program never decodes takes to fill.
 // A refusal with its reason is the expected way out of a bad file.
+//
+// Built four times: picture takes every file; heif (HEIF and AVIF), jxl
+// (JPEG XL) and tiff (TIFF) take only files of their kinds and pass over the
+// rest, so that their whole run goes to those decoders.
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <variant>
 
 #include "picture.h"
+#include "pictureheif.h"
+#include "picturejxl.h"
+#include "picturekinds.h"
 #include "scratch.h"
 
 namespace {
+
+bool taken([[maybe_unused]] std::string_view file) {
+#if defined(KELTO_FUZZ_HEIF)
+    return isHeif(file) || isAvif(file);
+#elif defined(KELTO_FUZZ_JXL)
+    return isJxl(file);
+#elif defined(KELTO_FUZZ_TIFF)
+    const PictureKind* kind = probePicture(file);
+    return kind != nullptr && std::string_view(kind->name) == "TIFF";
+#else
+    return true;
+#endif
+}
 
 bool isPowerOfTwo(int n) {
     return n > 0 && (n & (n - 1)) == 0;
@@ -33,8 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     limits.largestSide = 1 << ((data[0] & 0x0F) % 14);
     limits.pixelBudget =
         std::min(int64_t{1} << (8 + 2 * (data[0] >> 4)), PictureLimits{}.pixelBudget);
-    const PictureResult result = pictureFromBytes(
-        std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), limits);
+    const std::string_view file(reinterpret_cast<const char*>(data) + 1, size - 1);
+    if (!taken(file)) {
+        return 0;
+    }
+    const PictureResult result = pictureFromBytes(file, limits);
     if (const auto* refusal = std::get_if<std::string>(&result)) {
         require(!refusal->empty(), "a refusal gives its reason");
         return 0;

@@ -3,8 +3,10 @@
 #include <SDL_image.h>
 
 #include "picturegif.h"
+#include "pictureheif.h"
 #include "pictureicon.h"
 #include "picturejpeg.h"
+#include "picturejxl.h"
 #include "picturepng.h"
 #include "picturepnm.h"
 #include "picturetga.h"
@@ -32,6 +34,9 @@ const PictureKind kinds[] = {
      .matches =
          [](std::string_view bytes) { return startsWith(bytes, "RIFF") && has(bytes, 8, "WEBP"); },
      .decode = decodeWebp},
+    {.name = "HEIF", .matches = isHeif, .decode = decodeHeif},
+    {.name = "AVIF", .matches = isAvif, .decode = decodeAvif},
+    {.name = "JPEG XL", .matches = isJxl, .decode = decodeJxl},
     {.name = "BMP",
      .matches = [](std::string_view bytes) { return startsWith(bytes, "BM"); },
      .sdlReader = IMG_LoadBMP_RW,

@@ -43,9 +43,14 @@ void lookFromStartView() {
 
 // OpenGL needs SDL's X11 driver. Left to itself, SDL falls back to a text
 // terminal driver when there is no display, which takes over the terminal
-// before failing; choosing X11 makes SDL_Init fail cleanly instead.
+// before failing; choosing X11 makes SDL_Init fail cleanly instead. An empty
+// choice counts as none: sdl12-compat would otherwise hand it to SDL 2, which
+// picks a driver that shows no window at all.
 void preferX11VideoDriver() {
-    setenv("SDL_VIDEODRIVER", "x11", 0);
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (chosen == nullptr || *chosen == '\0') {
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
 }
 
 // sdl12-compat draws OpenGL into a framebuffer of its own and scales that

@@ -39,9 +39,12 @@ TEST_P(NoDisplayTest, StopsWithOneErrorLineAndTheSdlReasonInTheLog) {
 
 INSTANTIATE_TEST_SUITE_P(
     Displays, NoDisplayTest,
-    ::testing::Values(NoDisplay{"Unset",
-                                {{"DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}}},
-                      NoDisplay{"Absent", {{"DISPLAY", ":97"}, {"SDL_VIDEODRIVER", std::nullopt}}}),
+    ::testing::Values(
+        NoDisplay{"Unset", {{"DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}}},
+        NoDisplay{"Absent", {{"DISPLAY", ":97"}, {"SDL_VIDEODRIVER", std::nullopt}}},
+        // An empty choice is no choice: SDL would pick a driver
+        // of its own, which on sdl12-compat shows no window.
+        NoDisplay{"UnsetWithAnEmptyDriver", {{"DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", ""}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VideoDriver, AChoiceMadeByTheCallerIsKept) {

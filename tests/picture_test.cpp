@@ -663,7 +663,8 @@ TEST(LoadPictureTest, ARefusalGivesItsOwnReasonNeverAnEarlierErrorText) {
 }
 
 // The README's table of kinds: its rows, by the kinds their first cell names
-// ("BMP, TIFF, PNM (PBM, PGM, PPM)" names BMP, TIFF, PNM, PBM, ...).
+// ("BMP, TIFF, PNM (PBM, PGM, PPM)" names BMP, TIFF, PNM, PBM, ...; a name
+// may hold a space, as "JPEG XL" does).
 struct ReadmeKindRow {
     std::vector<std::string> names;
     std::string loads;
@@ -689,13 +690,16 @@ std::vector<ReadmeKindRow> readmeKindRows() {
             }
             ReadmeKindRow row{{}, cells.at(1).substr(1), cells.at(2).substr(1)};
             std::string name;
-            for (const char c : cells.at(0) + " ") {
-                if (std::isalnum(static_cast<unsigned char>(c))) {
+            for (const char c : cells.at(0) + ",") {
+                if (c != ',' && c != '(' && c != ')') {
                     name += c;
-                } else if (!name.empty()) {
-                    row.names.push_back(name);
-                    name.clear();
+                    continue;
                 }
+                const size_t first = name.find_first_not_of(' ');
+                if (first != std::string::npos) {
+                    row.names.push_back(name.substr(first, name.find_last_not_of(' ') + 1 - first));
+                }
+                name.clear();
             }
             rows.push_back(row);
         }
