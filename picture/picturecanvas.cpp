@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pictureorientation.h"
+
 namespace {
 
 int powerOfTwoAtLeast(int n) {
@@ -64,8 +66,22 @@ TextureImage blackTextureImage(PictureSize file, PictureSize used) {
     return image;
 }
 
-TextureImageBuilder::TextureImageBuilder(PictureSize file, PictureSize decoded, PictureSize used)
-    : decoded(decoded), used(used), image(blackTextureImage(file, used)) {
+TextureImageBuilder::TextureImageBuilder(PictureSize file, PictureSize decoded, PictureSize used,
+                                         int orientation)
+    : decoded(decoded),
+      used(used),
+      image(blackUprightImage(file, used, orientation)),
+      placement(uprightPlacement(used, orientation, image.width)) {
+    // Used rows that turn onto the image's columns are written a band at a
+    // time.
+    if (placement.perColumn != 3 && placement.perColumn != -3) {
+        const int bandCount = (used.height + bandRows - 1) / bandRows;
+        bands.resize(static_cast<size_t>(bandCount));
+        for (int band = 0; band < bandCount; ++band) {
+            const int rows = std::min(bandRows, used.height - band * bandRows);
+            bandPixelsToCome.push_back(int64_t{rows} * used.width);
+        }
+    }
     if (decoded.width == used.width && decoded.height == used.height) {
         return;
     }
@@ -105,16 +121,7 @@ void TextureImageBuilder::add(int y, const uint8_t* rgb, Columns columns, bool w
         return;
     }
     if (usedColumnOf.empty()) {
-        uint8_t* out = image.rgb.data() + static_cast<size_t>(y) * image.width * 3;
-        if (columns.step == 1 && columns.first < end) {
-            std::memcpy(out + static_cast<size_t>(columns.first) * 3,
-                        rgb + static_cast<size_t>(columns.first) * 3,
-                        static_cast<size_t>(end - columns.first) * 3);
-            return;
-        }
-        for (int x = columns.first; x < end; x += columns.step) {
-            std::memcpy(out + static_cast<size_t>(x) * 3, rgb + static_cast<size_t>(x) * 3, 3);
-        }
+        place(y, rgb, {columns.first, end, columns.step}, wholeRow);
         return;
     }
     const int usedRow = usedRowOf(y);
@@ -133,6 +140,24 @@ void TextureImageBuilder::add(int y, const uint8_t* rgb, Columns columns, bool w
         sum[2] += pixel[2];
     }
     count(usedRow, wholeRow ? decoded.width : added);
+}
+
+void TextureImageBuilder::place(int y, const uint8_t* rgb, Columns columns, bool wholeRow) {
+    uint8_t* out = usedRowOut(y);
+    const ptrdiff_t step = columnStep();
+    if (columns.step == 1 && step == 3 && columns.first < columns.end) {
+        std::memcpy(out + static_cast<size_t>(columns.first) * 3,
+                    rgb + static_cast<size_t>(columns.first) * 3,
+                    static_cast<size_t>(columns.end - columns.first) * 3);
+    } else {
+        for (int x = columns.first; x < columns.end; x += columns.step) {
+            std::memcpy(out + x * step, rgb + static_cast<size_t>(x) * 3, 3);
+        }
+    }
+    if (!bands.empty()) {
+        const int64_t given = (columns.end - columns.first + columns.step - 1) / columns.step;
+        countBand(y, wholeRow ? used.width : std::max<int64_t>(given, 0));
+    }
 }
 
 void TextureImageBuilder::sumRun(uint64_t* rowSums, const uint8_t* rgb, int first, int end) {
@@ -200,8 +225,9 @@ void TextureImageBuilder::writeUsedRow(int usedRow) {
     const uint64_t rows =
         static_cast<uint64_t>(firstPlaceOf(usedRow + 1, decoded.height, used.height) -
                               firstPlaceOf(usedRow, decoded.height, used.height));
-    uint8_t* out = image.rgb.data() + static_cast<size_t>(usedRow) * image.width * 3;
-    for (int column = 0; column < used.width; ++column) {
+    uint8_t* out = usedRowOut(usedRow);
+    const ptrdiff_t step = columnStep();
+    for (int column = 0; column < used.width; ++column, out += step) {
         const uint64_t columns =
             static_cast<uint64_t>(columnStart[static_cast<size_t>(column) + 1] -
                                   columnStart[static_cast<size_t>(column)]);
@@ -209,15 +235,69 @@ void TextureImageBuilder::writeUsedRow(int usedRow) {
         const double reciprocal = 1.0 / static_cast<double>(count);
         for (int channel = 0; channel < 3; ++channel) {
             const size_t at = static_cast<size_t>(column) * 3 + static_cast<size_t>(channel);
-            out[at] = roundedMean(rowSums[at], count, reciprocal);
+            out[channel] = roundedMean(rowSums[at], count, reciprocal);
         }
     }
     std::vector<uint64_t>().swap(rowSums);
+    if (!bands.empty()) {
+        countBand(usedRow, used.width);
+    }
+}
+
+ptrdiff_t TextureImageBuilder::columnStep() const {
+    return bands.empty() ? placement.perColumn : ptrdiff_t{bandRows} * 3;
+}
+
+void TextureImageBuilder::countBand(int usedRow, int64_t pixels) {
+    const int band = usedRow / bandRows;
+    int64_t& toCome = bandPixelsToCome[static_cast<size_t>(band)];
+    toCome -= pixels;
+    if (toCome <= 0) {
+        writeBand(band);
+    }
+}
+
+uint8_t* TextureImageBuilder::usedRowOut(int usedRow) {
+    if (bands.empty()) {
+        return image.rgb.data() + placement.at(0, usedRow);
+    }
+    const int band = usedRow / bandRows;
+    std::vector<uint8_t>& pixels = bands[static_cast<size_t>(band)];
+    if (pixels.empty()) {
+        // Black for rows that never come.
+        pixels.assign(static_cast<size_t>(bandRows) * used.width * 3, 0);
+    }
+    // A band holds its pixels column by column, each column's in the order
+    // they lie in the image.
+    const int rows = std::min(bandRows, used.height - band * bandRows);
+    const int inBand = usedRow - band * bandRows;
+    const int slot = placement.perRow < 0 ? rows - 1 - inBand : inBand;
+    return pixels.data() + static_cast<size_t>(slot) * 3;
+}
+
+void TextureImageBuilder::writeBand(int band) {
+    std::vector<uint8_t>& pixels = bands[static_cast<size_t>(band)];
+    if (pixels.empty()) {
+        return;
+    }
+    const int firstRow = band * bandRows;
+    const int rows = std::min(bandRows, used.height - firstRow);
+    // Where the column's pixel that lies first in the image goes.
+    const int firstInImage = placement.perRow < 0 ? firstRow + rows - 1 : firstRow;
+    for (int column = 0; column < used.width; ++column) {
+        std::memcpy(image.rgb.data() + placement.at(column, firstInImage),
+                    pixels.data() + static_cast<size_t>(column) * bandRows * 3,
+                    static_cast<size_t>(rows) * 3);
+    }
+    std::vector<uint8_t>().swap(pixels);
 }
 
 TextureImage TextureImageBuilder::finish() {
     for (int row = 0; row < static_cast<int>(sums.size()); ++row) {
         writeUsedRow(row);
+    }
+    for (int band = 0; band < static_cast<int>(bands.size()); ++band) {
+        writeBand(band);
     }
     return std::move(image);
 }

@@ -9,9 +9,12 @@
 // freed, as soon as every pixel of its block has come, so a picture whose
 // rows come in order holds the sums of one or two used rows at a time.
 // A used row whose pixels never all came is written as if the missing ones
-// were black.
+// were black. Given an EXIF orientation, the used pixels are written where
+// they are seen upright (see pictureorientation), in an image of the
+// upright sides.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -31,12 +34,26 @@ PictureSize fittedSize(PictureSize picture, int largestSide);
 // black: for a decoder that writes the used part's rows in place.
 TextureImage blackTextureImage(PictureSize file, PictureSize used);
 
+// Where the pixels of a picture as stored land in its image: the byte
+// offset of stored pixel (0, 0), and how far one stored column and one
+// stored row go on from it.
+struct PixelPlacement {
+    ptrdiff_t origin = 0;
+    ptrdiff_t perColumn = 3;
+    ptrdiff_t perRow = 0;
+
+    ptrdiff_t at(int column, int row) const { return origin + column * perColumn + row * perRow; }
+};
+
 class TextureImageBuilder {
 public:
     // file: the picture's size in its file; decoded: the size of the rows
     // that come (smaller than file for a decoder that scales), at least
-    // used on both sides; used: the size shown.
-    TextureImageBuilder(PictureSize file, PictureSize decoded, PictureSize used);
+    // used on both sides; used: the size shown; all three as stored.
+    // orientation: the picture's EXIF orientation (1 to 8; other values
+    // count as 1).
+    TextureImageBuilder(PictureSize file, PictureSize decoded, PictureSize used,
+                        int orientation = 1);
 
     // Row y of the decoded picture: decoded.width pixels of red, green, blue.
     void addRow(int y, const uint8_t* rgb);
@@ -66,10 +83,23 @@ private:
     // Counts pixels of a used row as come; writes the row out once all have.
     void count(int usedRow, int64_t pixels);
     void writeUsedRow(int usedRow);
+    // Copies the pixels of row y of a picture that comes at the size shown.
+    void place(int y, const uint8_t* rgb, Columns columns, bool wholeRow);
+    // How far apart the pixels of a used row are written.
+    ptrdiff_t columnStep() const;
+    // Counts pixels of a used row as written; writes its band out once all
+    // of the band's have been.
+    void countBand(int usedRow, int64_t pixels);
+    // Where a used row's pixels are written: in place, or, when its pixels
+    // turn onto a column of the image, in its band.
+    uint8_t* usedRowOut(int usedRow);
+    // Writes a band's rows into the image and frees it.
+    void writeBand(int band);
 
     PictureSize decoded;
     PictureSize used;
     TextureImage image;
+    PixelPlacement placement;
     // Per decoded column, the used column its pixels go to.
     std::vector<int> usedColumnOf;
     // Per used column, the first decoded column that goes to it; one more
@@ -80,4 +110,12 @@ private:
     // of its decoded pixels are still to come.
     std::vector<std::vector<uint64_t>> sums;
     std::vector<int64_t> pixelsToCome;
+    // A picture whose used rows turn onto the image's columns writes them a
+    // band of bandRows rows at a time, so that each part of the image is
+    // written once for the band, not once for each row: per band, its
+    // rows' pixels (empty until its first pixel is written and again once
+    // the band is written out), and how many of them are still to come.
+    static constexpr int bandRows = 64;
+    std::vector<std::vector<uint8_t>> bands;
+    std::vector<int64_t> bandPixelsToCome;
 };

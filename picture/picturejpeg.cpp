@@ -2,11 +2,13 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "picturecanvas.h"
+#include "pictureorientation.h"
 
 namespace {
 
@@ -18,29 +20,60 @@ struct DecompressorDeleter {
 };
 using Decompressor = std::unique_ptr<void, DecompressorDeleter>;
 
-// Whether the first frame header is one of progressive coding (SOF2, SOF6,
-// SOF10, SOF14), found by walking the marker segments.
-bool isProgressive(std::string_view bytes) {
+// What the marker segments before the first scan tell beyond the header
+// TurboJPEG reads.
+struct MarkerFacts {
+    // The first frame header is one of progressive coding (SOF2, SOF6,
+    // SOF10, SOF14).
+    bool progressive = false;
+    // The data of the first APP1 segment of EXIF data, as far as the file
+    // holds it; empty when there is none.
+    std::string_view exif;
+};
+
+const std::string_view exifSignature("Exif\0\0", 6);
+
+// Walks the marker segments up to the first scan as libjpeg does: bytes
+// between segments, fill bytes and stuffed zeros are passed over.
+MarkerFacts readMarkers(std::string_view bytes) {
+    const auto byteAt = [&](size_t at) { return static_cast<uint8_t>(bytes[at]); };
+    MarkerFacts facts;
+    bool sawFrame = false;
     size_t at = 2;
-    while (at + 4 <= bytes.size()) {
-        if (static_cast<uint8_t>(bytes[at]) != 0xFF) {
-            return false;
-        }
-        const uint8_t marker = static_cast<uint8_t>(bytes[at + 1]);
-        if (marker == 0xFF) {
+    while (at < bytes.size()) {
+        while (at < bytes.size() && byteAt(at) != 0xFF) {
             ++at;
+        }
+        while (at < bytes.size() && byteAt(at) == 0xFF) {
+            ++at;
+        }
+        if (at >= bytes.size()) {
+            break;
+        }
+        const uint8_t marker = byteAt(at++);
+        const bool standalone =
+            marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8);
+        if (standalone) {
             continue;
         }
+        if (marker == 0xD9 || marker == 0xDA || at + 2 > bytes.size()) {
+            break;
+        }
+        const size_t length = static_cast<size_t>(byteAt(at) << 8 | byteAt(at + 1));
+        const std::string_view data = bytes.substr(at + 2, length < 2 ? 0 : length - 2);
         const bool frameHeader =
             marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frameHeader) {
-            return marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+        if (frameHeader && !sawFrame) {
+            sawFrame = true;
+            facts.progressive =
+                marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
         }
-        const size_t length =
-            static_cast<uint8_t>(bytes[at + 2]) << 8 | static_cast<uint8_t>(bytes[at + 3]);
-        at += 2 + length;
+        if (marker == 0xE1 && facts.exif.empty() && data.starts_with(exifSignature)) {
+            facts.exif = data;
+        }
+        at += std::max<size_t>(length, 2);
     }
-    return false;
+    return facts;
 }
 
 // The smallest scale of 1/8, 1/4 and 1/2 whose decode still covers `used`;
@@ -84,16 +117,29 @@ TextureImage decodeInPlace(const Source& source, PictureSize file, PictureSize d
     return image;
 }
 
-// A picture decoded whole (CMYK ones with their yellow, magenta and cyan
-// bytes as red, green and blue), then reduced to the size shown.
+// libjpeg hands CMYK (and YCCK, which it converts to CMYK) over as Adobe's
+// tools store it, inverted: 255 is no ink. Each of red, green and blue is
+// then the product of its ink's value and black's, rounded, as libjpeg's
+// own tools convert it.
+void cmykToRgb(const uint8_t* cmyk, uint8_t* rgb, int width) {
+    for (int x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+        const unsigned black = cmyk[3];
+        for (int channel = 0; channel < 3; ++channel) {
+            rgb[channel] = static_cast<uint8_t>((2 * cmyk[channel] * black + 255) / 510);
+        }
+    }
+}
+
+// A picture decoded whole, then reduced to the size shown and placed
+// upright.
 TextureImage decodeAndReduce(const Source& source, PictureSize file, PictureSize decoded,
-                             PictureSize used, bool cmyk) {
+                             PictureSize used, bool cmyk, int orientation) {
     const int pixelBytes = cmyk ? 4 : 3;
     // Left unset: the decoder writes every row, even of a picture cut short.
     const std::unique_ptr<uint8_t[]> pixels = std::make_unique_for_overwrite<uint8_t[]>(
         static_cast<size_t>(decoded.width) * decoded.height * pixelBytes);
     decompress(source, pixels.get(), decoded, 0, cmyk ? TJPF_CMYK : TJPF_RGB);
-    TextureImageBuilder builder(file, decoded, used);
+    TextureImageBuilder builder(file, decoded, used, orientation);
     std::vector<uint8_t> row(static_cast<size_t>(decoded.width) * 3);
     for (int y = 0; y < decoded.height; ++y) {
         const uint8_t* from = pixels.get() + static_cast<size_t>(y) * decoded.width * pixelBytes;
@@ -101,15 +147,28 @@ TextureImage decodeAndReduce(const Source& source, PictureSize file, PictureSize
             builder.addRow(y, from);
             continue;
         }
-        for (int x = 0; x < decoded.width; ++x) {
-            const uint8_t* pixel = from + static_cast<size_t>(x) * 4;
-            row[static_cast<size_t>(x) * 3] = pixel[2];
-            row[static_cast<size_t>(x) * 3 + 1] = pixel[1];
-            row[static_cast<size_t>(x) * 3 + 2] = pixel[0];
-        }
+        cmykToRgb(from, row.data(), decoded.width);
         builder.addRow(y, row.data());
     }
     return builder.finish();
+}
+
+// The picture reduced to the size shown, upright.
+TextureImage decodeUpright(const Source& source, PictureSize file, bool cmyk, int orientation,
+                           const PictureLimits& limits) {
+    // Reduced as stored: the fitted size is the same either way up.
+    const PictureSize used = fittedSize(file, limits.largestSide);
+    const tjscalingfactor scale = coveringScale(file, used);
+    const PictureSize decoded{TJSCALED(file.width, scale), TJSCALED(file.height, scale)};
+    if (int64_t{decoded.width} * decoded.height > limits.pixelBudget) {
+        throw PictureRefused("JPEG picture of " + sizeText(file.width, file.height) +
+                             " exceeds the pixel budget (" + std::to_string(limits.pixelBudget) +
+                             " pixels) decoded at 1/" + std::to_string(scale.denom));
+    }
+    if (!cmyk && orientation == 1 && decoded.width == used.width && decoded.height == used.height) {
+        return decodeInPlace(source, file, decoded);
+    }
+    return decodeAndReduce(source, file, decoded, used, cmyk, orientation);
 }
 
 }  // namespace
@@ -124,8 +183,11 @@ TextureImage decodeJpeg(std::string_view bytes, const PictureLimits& limits) {
     PictureSize file;
     int subsampling = 0;
     int colourSpace = 0;
+    // A warning (bytes between segments, say) leaves a header that libjpeg
+    // goes on to decode.
     if (tjDecompressHeader3(decompressor.get(), data, size, &file.width, &file.height, &subsampling,
-                            &colourSpace) != 0) {
+                            &colourSpace) != 0 &&
+        tjGetErrorCode(decompressor.get()) != TJERR_WARNING) {
         throw PictureRefused(tjGetErrorStr2(decompressor.get()));
     }
     // A header cut short can pass with sides the data never gave.
@@ -134,21 +196,11 @@ TextureImage decodeJpeg(std::string_view bytes, const PictureLimits& limits) {
         throw PictureRefused("JPEG picture whose header gives no size (" +
                              std::string(tjGetErrorStr2(decompressor.get())) + ")");
     }
-    if (isProgressive(bytes)) {
+    const MarkerFacts facts = readMarkers(bytes);
+    if (facts.progressive) {
         refuseAboveBudget(limits.pixelBudget, "progressive JPEG picture", file.width, file.height);
-    }
-    const PictureSize used = fittedSize(file, limits.largestSide);
-    const tjscalingfactor scale = coveringScale(file, used);
-    const PictureSize decoded{TJSCALED(file.width, scale), TJSCALED(file.height, scale)};
-    if (int64_t{decoded.width} * decoded.height > limits.pixelBudget) {
-        throw PictureRefused("JPEG picture of " + sizeText(file.width, file.height) +
-                             " exceeds the pixel budget (" + std::to_string(limits.pixelBudget) +
-                             " pixels) decoded at 1/" + std::to_string(scale.denom));
     }
     const bool cmyk = colourSpace == TJCS_CMYK || colourSpace == TJCS_YCCK;
     const Source source{decompressor.get(), data, size};
-    if (!cmyk && decoded.width == used.width && decoded.height == used.height) {
-        return decodeInPlace(source, file, decoded);
-    }
-    return decodeAndReduce(source, file, decoded, used, cmyk);
+    return decodeUpright(source, file, cmyk, exifOrientation(facts.exif), limits);
 }

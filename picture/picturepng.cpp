@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "picturecanvas.h"
+#include "pictureorientation.h"
 
 namespace {
 
@@ -161,6 +162,16 @@ void passColumns(const spng_ihdr& header, int pass, int& first, int& step) {
     step = steps[pass];
 }
 
+// The orientation of the picture's EXIF chunk (eXIf, read with the chunks
+// before the pixels); 1 without one.
+int orientationOf(spng_ctx* context) {
+    spng_exif exif{};
+    if (spng_get_exif(context, &exif) != 0) {
+        return 1;
+    }
+    return exifOrientation(std::string_view(exif.data, exif.length));
+}
+
 }  // namespace
 
 TextureImage decodePng(std::string_view bytes, const PictureLimits& limits) {
@@ -180,11 +191,14 @@ TextureImage decodePng(std::string_view bytes, const PictureLimits& limits) {
     refuseAboveLargest("PNG picture", file.width, file.height);
     const RowConverter converter(context.get(), header);
     check(spng_decode_image(context.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE));
+    const int orientation = orientationOf(context.get());
     size_t imageBytes = 0;
     check(spng_decoded_image_size(context.get(), SPNG_FMT_PNG, &imageBytes));
     std::vector<uint8_t> stored(imageBytes / header.height);
     std::vector<uint8_t> row(static_cast<size_t>(file.width) * 3);
-    TextureImageBuilder builder(file, file, fittedSize(file, limits.largestSide));
+    // Reduced as stored and placed upright: the fitted size is the same
+    // either way up.
+    TextureImageBuilder builder(file, file, fittedSize(file, limits.largestSide), orientation);
     int status = 0;
     do {
         spng_row_info info{};

@@ -10,7 +10,8 @@
 // transparent entry, or a translucent one): then every index shows its own
 // colour. A grey picture with a transparent level comes out as SDL_image
 // gives it too: its grey as red, green full but for the transparent level,
-// blue none.
+// blue none. An EXIF chunk (eXIf) before the pixels turns the picture
+// upright by its orientation.
 //
 // Edge cases: a damaged or truncated file, or a bad checksum, is refused; a
 // header of more than 65536 pixels a side or 2^30 pixels is refused before

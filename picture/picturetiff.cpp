@@ -281,46 +281,6 @@ Matrix labConversion(TIFF* tiff) {
     return xyzToSrgbFrom(whiteOf(0.3127, 0.3290));
 }
 
-// How the stored picture becomes upright: first transposed (stored rows
-// become columns), then mirrored.
-struct Turn {
-    bool transposed, mirroredAcross, mirroredDown;
-};
-
-bool swapsSides(int orientation) {
-    return orientation >= 5 && orientation <= 8;
-}
-
-// The image with its used part turned or mirrored upright by an
-// orientation value, in an image of the upright sides; any value but 2 to 8
-// leaves it as it is.
-TextureImage turnUpright(TextureImage stored, int orientation) {
-    static const Turn turns[9] = {
-        {false, false, false}, {false, false, false}, {false, true, false},
-        {false, true, true},   {false, false, true},  {true, false, false},
-        {true, true, false},   {true, true, true},    {true, false, true}};
-    if (orientation < 2 || orientation > 8) {
-        return stored;
-    }
-    const Turn turn = turns[orientation];
-    const int width = turn.transposed ? stored.usedHeight : stored.usedWidth;
-    const int height = turn.transposed ? stored.usedWidth : stored.usedHeight;
-    const PictureSize file = turn.transposed ? PictureSize{stored.fileHeight, stored.fileWidth}
-                                             : PictureSize{stored.fileWidth, stored.fileHeight};
-    TextureImage upright = blackTextureImage(file, {width, height});
-    for (int y = 0; y < stored.usedHeight; ++y) {
-        for (int x = 0; x < stored.usedWidth; ++x) {
-            int toX = turn.transposed ? y : x;
-            int toY = turn.transposed ? x : y;
-            toX = turn.mirroredAcross ? width - 1 - toX : toX;
-            toY = turn.mirroredDown ? height - 1 - toY : toY;
-            std::memcpy(&upright.rgb[(static_cast<size_t>(toY) * upright.width + toX) * 3],
-                        &stored.rgb[(static_cast<size_t>(y) * stored.width + x) * 3], 3);
-        }
-    }
-    return upright;
-}
-
 // The rows of a band: whole strips or rows of tiles, as many as make about
 // bandRowsWanted rows within the budget. Refused when a single strip or row
 // of tiles is over the budget: it cannot be read in parts.
@@ -399,9 +359,10 @@ struct RgbaImageEnder {
     void operator()(TIFFRGBAImage* image) const { TIFFRGBAImageEnd(image); }
 };
 
-// The stored picture, upside as stored, reduced to `used` band by band.
-TextureImage readStored(TIFF* tiff, TiffSource& source, PictureSize file, PictureSize used,
-                        int64_t budget) {
+// The picture reduced to `used` (as stored) band by band, each pixel placed
+// upright by the orientation as it is written.
+TextureImage readUpright(TIFF* tiff, TiffSource& source, PictureSize file, PictureSize used,
+                         int orientation, int64_t budget) {
     char message[1024] = "";
     if (!TIFFRGBAImageOK(tiff, message)) {
         refuse(source, message);
@@ -418,7 +379,7 @@ TextureImage readStored(TIFF* tiff, TiffSource& source, PictureSize file, Pictur
         refuse(source, message);
     }
     const std::unique_ptr<TIFFRGBAImage, RgbaImageEnder> ender(&image);
-    // Rows as stored, top first; the orientation is applied afterwards.
+    // Rows as stored, top first; the builder places them upright.
     image.orientation = image.req_orientation = ORIENTATION_TOPLEFT;
     if (photometric == PHOTOMETRIC_CIELAB && image.isContig) {
         source.labToSrgb = labConversion(tiff);
@@ -433,7 +394,7 @@ TextureImage readStored(TIFF* tiff, TiffSource& source, PictureSize file, Pictur
     const auto raster =
         std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(width) * band);
     std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
-    TextureImageBuilder builder(file, file, used);
+    TextureImageBuilder builder(file, file, used, orientation);
     for (uint32_t first = 0; first < height; first += band) {
         const uint32_t rows = std::min(band, height - first);
         image.row_offset = static_cast<int>(first);
@@ -467,12 +428,9 @@ TextureImage decodeTiff(std::string_view bytes, const PictureLimits& limits) {
     refuseAboveLargest("TIFF picture", width, height);
     uint16_t orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &orientation);
-    // Reduced as stored, then turned: the reduction treats both sides alike,
-    // so the stored picture is reduced to the upright fitted size's sides.
+    // Reduced as stored and placed upright: the fitted size is the same
+    // either way round.
     const PictureSize file{static_cast<int>(width), static_cast<int>(height)};
-    const bool swapped = swapsSides(orientation);
-    const PictureSize shown =
-        fittedSize(swapped ? PictureSize{file.height, file.width} : file, limits.largestSide);
-    const PictureSize used = swapped ? PictureSize{shown.height, shown.width} : shown;
-    return turnUpright(readStored(tiff.get(), source, file, used, limits.pixelBudget), orientation);
+    return readUpright(tiff.get(), source, file, fittedSize(file, limits.largestSide), orientation,
+                       limits.pixelBudget);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "picturecanvas.h"
+#include "pictureorientation.h"
 
 namespace {
 
@@ -53,19 +54,27 @@ private:
     WebPDecoderConfig& config;
 };
 
-}  // namespace
-
-TextureImage decodeWebp(std::string_view bytes, const PictureLimits& limits) {
-    const WebPData data{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
-    const std::unique_ptr<WebPDemuxer, DemuxerDeleter> demuxer(WebPDemux(&data));
-    if (!demuxer) {
-        throw PictureRefused("WebP: damaged file");
+// The orientation of the file's EXIF chunk; 1 without one.
+int orientationOf(const WebPDemuxer* demuxer) {
+    WebPChunkIterator chunk{};
+    int orientation = 1;
+    if (WebPDemuxGetChunk(demuxer, "EXIF", 1, &chunk)) {
+        orientation = exifOrientation(
+            std::string_view(reinterpret_cast<const char*>(chunk.chunk.bytes), chunk.chunk.size));
     }
-    const PictureSize canvas{static_cast<int>(WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_WIDTH)),
-                             static_cast<int>(WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_HEIGHT))};
+    WebPDemuxReleaseChunkIterator(&chunk);
+    return orientation;
+}
+
+// The first frame on its canvas, reduced to the size shown as stored (the
+// fitted size is the same either way up) and placed upright.
+TextureImage decodeCanvas(const WebPDemuxer* demuxer, int orientation,
+                          const PictureLimits& limits) {
+    const PictureSize canvas{static_cast<int>(WebPDemuxGetI(demuxer, WEBP_FF_CANVAS_WIDTH)),
+                             static_cast<int>(WebPDemuxGetI(demuxer, WEBP_FF_CANVAS_HEIGHT))};
     refuseAboveLargest("WebP picture", canvas.width, canvas.height);
     WebPIterator frame{};
-    if (!WebPDemuxGetFrame(demuxer.get(), 1, &frame)) {
+    if (!WebPDemuxGetFrame(demuxer, 1, &frame)) {
         throw PictureRefused("WebP picture without a frame");
     }
     const std::unique_ptr<WebPIterator, void (*)(WebPIterator*)> release(&frame,
@@ -95,7 +104,7 @@ TextureImage decodeWebp(std::string_view bytes, const PictureLimits& limits) {
             config.options.scaled_height = used.height;
         }
         const DecodedFrame decoded(frame.fragment, config);
-        TextureImageBuilder builder(canvas, used, used);
+        TextureImageBuilder builder(canvas, used, used, orientation);
         for (int y = 0; y < used.height; ++y) {
             builder.addRow(y, decoded.row(y));
         }
@@ -104,7 +113,7 @@ TextureImage decodeWebp(std::string_view bytes, const PictureLimits& limits) {
     refuseAboveBudget(limits.pixelBudget, lossy ? "WebP frame" : "lossless WebP picture",
                       frame.width, frame.height);
     const DecodedFrame decoded(frame.fragment, config);
-    TextureImageBuilder builder(canvas, canvas, used);
+    TextureImageBuilder builder(canvas, canvas, used, orientation);
     std::vector<uint8_t> row(static_cast<size_t>(canvas.width) * 3, 0);
     builder.addBlackRows(0, frame.y_offset);
     for (int y = 0; y < frame.height; ++y) {
@@ -115,4 +124,15 @@ TextureImage decodeWebp(std::string_view bytes, const PictureLimits& limits) {
     }
     builder.addBlackRows(frame.y_offset + frame.height, canvas.height);
     return builder.finish();
+}
+
+}  // namespace
+
+TextureImage decodeWebp(std::string_view bytes, const PictureLimits& limits) {
+    const WebPData data{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+    const std::unique_ptr<WebPDemuxer, DemuxerDeleter> demuxer(WebPDemux(&data));
+    if (!demuxer) {
+        throw PictureRefused("WebP: damaged file");
+    }
+    return decodeCanvas(demuxer.get(), orientationOf(demuxer.get()), limits);
 }

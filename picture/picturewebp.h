@@ -6,7 +6,8 @@
 // one, is decoded whole (libwebp's lossless decoder holds the whole frame
 // anyway), so only within the pixel budget, then box-filtered; an animated
 // picture's frame sits at its place on the canvas, black around it.
-// Transparency is dropped: each pixel shows its stored colour.
+// Transparency is dropped: each pixel shows its stored colour. An EXIF
+// chunk turns the picture upright by its orientation.
 //
 // Edge cases: a damaged or truncated file, or one without a frame, is
 // refused. Throws PictureRefused.

@@ -146,7 +146,10 @@ TEST(LoadPictureTest, WithinTheLargestSideGivesTheReferencePixels) {
 
 // Sample pictures whose references differ from what IMG_Load showed (or
 // that IMG_Load refused), each with why, and a pixel that shows the colour
-// the file was made with. The others with a reference matched it.
+// the file was made with. The others with a reference matched it, but for
+// the oriented JPEG pictures and the JPEG with bytes before a marker, which
+// picture_orientation_test and picture_jpeg_test compare with the colours
+// they were made with and with the file without those bytes.
 TEST(LoadPictureTest, PicturesShownOtherwiseThanBeforeShowTheColoursTheyWereMadeWith) {
     const struct {
         const char* name;
@@ -194,6 +197,18 @@ TEST(LoadPictureTest, PicturesShownOtherwiseThanBeforeShowTheColoursTheyWereMade
          0,
          0,
          {255, 255, 255}},
+        {"cmyk-jpg",
+         "CMYK in its true colours, where SDL_image showed its yellow, magenta and cyan as red, "
+         "green and blue: the pixel libjpeg's djpeg gives (all of them in picture_jpeg_test)",
+         1,
+         0,
+         {0, 5, 252}},
+        {"oriented5-png",
+         "turned upright by its EXIF orientation 5 (mirrored along the diagonal): the blue "
+         "stored at the bottom left shows at the top right",
+         2,
+         0,
+         {0, 0, 255}},
     };
     for (const auto& c : cases) {
         const PictureResult result = pictureFromBytes(corpusPicture(c.name), noReduction);

@@ -5,7 +5,9 @@
 // The image has power-of-two sides with the picture in its top-left corner
 // (top row first) and black elsewhere. Pixels whose raw value is 0 come out
 // black: in a paletted picture that is every pixel of palette index 0,
-// whatever its colour. Transparency is dropped.
+// whatever its colour. Transparency is dropped. A JPEG, PNG or WebP picture
+// whose EXIF data gives an orientation is turned or mirrored upright, as
+// photo viewers show it; its file and used sizes are then the upright ones.
 //
 // A picture whose power-of-two sides would exceed the largest texture side
 // is reduced (a box filter, aspect kept) to the largest size whose texture
