@@ -120,7 +120,7 @@ void openWindow(Rc& rc, bool accumulation) {
     SDL_WM_SetCaption("floor", nullptr);
 
     glClearColor(0, 0, 0.2f, 0);
-    setUpFixedGlState(width, height);
+    setUpFixedGlState({0, 0, width, height});
 }
 
 int powerOfTwoAtLeast(int n) {
@@ -248,8 +248,8 @@ void run(const Options& options) {
     if (blurred) {
         const BlurPath path =
             options.mode == Mode::accum ? BlurPath::accumulationBuffer : BlurPath::texture;
-        blur = std::make_unique<MotionBlur>(blurSettings, path, rc.getInt("screenWidth"),
-                                            rc.getInt("screenHeight"));
+        const ScreenArea window{0, 0, rc.getInt("screenWidth"), rc.getInt("screenHeight")};
+        blur = std::make_unique<MotionBlur>(blurSettings, path, window);
     }
 
     std::unique_ptr<Mesh> mesh;

@@ -38,6 +38,20 @@ build_in() {
     fi
 }
 
+# --- SDL 1.2 libraries -------------------------------------------------------------
+
+# The folder of sdl12-compat's library when it sits apart from the default
+# SDL 1.2 (Debian 12 puts it beside classic SDL), else nothing.
+compat_folder() {
+    local folder
+    for folder in /usr/lib/*/sdl12-compat /usr/lib64/sdl12-compat; do
+        if [ -e "$folder/libSDL-1.2.so.0" ]; then
+            echo "$folder"
+            return
+        fi
+    done
+}
+
 # --- Settings ----------------------------------------------------------------------
 
 # key value [file]: rewrites one setting of a kelto.rc (the current

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 
 #include "camera.h"
 #include "letter.h"
@@ -54,16 +55,22 @@ void preferX11VideoDriver() {
 }
 
 // sdl12-compat draws OpenGL into a framebuffer of its own and scales that
-// onto the window: in a window there is nothing to scale, the copy costs
-// about half the frame rate, and that framebuffer has no accumulation buffer
-// for motion blur. Full screen keeps the scaling, which makes the picture
-// fill the screen as classic SDL's mode switch does. Classic SDL ignores the
-// variable; a user's own setting wins. It is read by SDL_Init, before the
-// window's settings have their turn, so "screenFull" is only peeked at here.
-void turnOffCompatScalingInAWindow(const Rc& rc) {
-    if (rc.peekInt("screenFull").value_or(0) == 0) {
-        setenv("SDL12COMPAT_OPENGL_SCALING", "0", 0);
-    }
+// onto the window: the copy costs half the frame rate or more, and that
+// framebuffer has no accumulation buffer for motion blur. So the programs
+// draw into the window themselves; in full screen, where the window may be
+// larger than asked, the viewport fills it (see fillTheDrawable). Classic SDL
+// ignores the variable; a user's own setting wins.
+void turnOffCompatScaling() {
+    setenv("SDL12COMPAT_OPENGL_SCALING", "0", 0);
+}
+
+// The size of the drawable the video mode made: a context's viewport starts
+// as its drawable's size when it is first made current, which setting the
+// video mode does.
+std::pair<int32_t, int32_t> drawableSize() {
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    return {viewport[2], viewport[3]};
 }
 
 int32_t chooseBpp(int32_t requested, int32_t best) {
@@ -123,11 +130,11 @@ void withdrawAccumulationRequest() {
     SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, 0);
 }
 
-void setUpFixedGlState(int32_t width, int32_t height) {
-    glViewport(0, 0, width, height);
+void setUpFixedGlState(const ScreenArea& viewport) {
+    glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(45.0, static_cast<double>(width) / height, 0.1, 1000.0);
+    gluPerspective(45.0, static_cast<double>(viewport.width) / viewport.height, 0.1, 1000.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glDisable(GL_LIGHTING);
@@ -147,7 +154,7 @@ void SdlClock::delay(uint32_t ms) {
 void Main_::initVideo() {
     Log::info("init SDL");
     preferX11VideoDriver();
-    turnOffCompatScalingInAWindow(*rc);
+    turnOffCompatScaling();
     if (SDL_Init(videoFlags) != 0) {
         Log::sdlError("cannot init SDL");
     }
@@ -187,17 +194,42 @@ void Main_::initVideo() {
         Log::sdlError("cannot create screen");
     }
     Log::info("set bpp: " + intToString(SDL_GetVideoInfo()->vfmt->BitsPerPixel));
-    blurPath = blurPathOfWindow(accumulationRequested);
-    if (motionBlurOn && blurPath == BlurPath::texture) {
-        Log::warn(
-            "motion blur: the window has no accumulation buffer, so the passes are blended "
-            "in a texture");
+    fillTheDrawable();
+    if (motionBlurOn) {
+        chooseBlurPath(accumulationRequested);
     }
     SDL_WM_SetCaption("kelto", nullptr);
 
     Log::info("pad init");
     Pad_Init();
     Pad_LoadDefault("padrc");
+}
+
+// Without sdl12-compat's scaling, a full-screen window can be the display's
+// size rather than the size asked: the picture then fills it in the asked
+// shape, centred.
+void Main_::fillTheDrawable() {
+    const auto [drawableWidth, drawableHeight] = drawableSize();
+    viewport = letterbox(width, height, drawableWidth, drawableHeight);
+    if (viewport != ScreenArea{0, 0, width, height}) {
+        Log::info("the screen is " + intToString(drawableWidth) + "x" +
+                  intToString(drawableHeight) + ": drawing " + intToString(viewport.width) + "x" +
+                  intToString(viewport.height) + " at " + intToString(viewport.x) + "," +
+                  intToString(viewport.y));
+    }
+}
+
+void Main_::chooseBlurPath(bool accumulationRequested) {
+    blurPath = blurPathOfWindow(accumulationRequested, viewport);
+    if (blurPath == BlurPath::texture) {
+        Log::warn(
+            "motion blur: the window has no accumulation buffer, so the passes are blended "
+            "in a texture");
+    } else if (blurPath == BlurPath::none) {
+        Log::warn(
+            "motion blur: the window has no accumulation buffer and is larger than the largest "
+            "texture, so the passes are shown without blur");
+    }
 }
 
 void Main_::initGl() {
@@ -209,7 +241,7 @@ void Main_::initGl() {
     } else {
         glClearColor(r, g, b, 0);
     }
-    setUpFixedGlState(width, height);
+    setUpFixedGlState(viewport);
     glLineWidth(static_cast<float>(rc->getInt("bgLineWidth")));
 }
 
@@ -229,10 +261,13 @@ int32_t Main_::run(const std::vector<std::string>& args) {
     // Watching starts before the listing: nothing copied in while it loads
     // is missed.
     LivePictures livePictures(pictureDirectory, textureLimits(width, height));
-    loadTextures(width, height);
+    livePictures.loadListing(textures);
     readMotionBlur(settings, frameSkip);
     returnPictureBuffersToTheSystem();
 
+    // The schedule counts from here: however long start-up took, the first
+    // picture gets its whole life.
+    timer->start();
     const uint32_t loopStart = SDL_GetTicks();
     const uint32_t passes = frameLoop(settings, *camera, livePictures);
     std::printf("%" PRId64 " FPS.\n", averageRate(passes, SDL_GetTicks() - loopStart));
@@ -309,14 +344,16 @@ void Main_::readMotionBlur(LoopSettings& settings, int32_t frameSkip) {
     }
     const MotionBlurSettings blur = {settings.motionBlurFrames, settings.motionBlurAccum,
                                      settings.motionBlurMult};
-    motionBlur = std::make_unique<MotionBlur>(blur, blurPath, width, height);
+    if (blurPath != BlurPath::none) {
+        motionBlur = std::make_unique<MotionBlur>(blur, blurPath, viewport);
+    }
 }
 
 uint32_t Main_::frameLoop(const LoopSettings& settings, Camera& camera,
                           LivePictures& livePictures) {
     uint32_t pass = 0;
     while (!handleButtons(camera)) {
-        livePictures.follow(textures);
+        livePictures.follow(textures, timer->isDropFrame());
         spawnWhenEmpty();
         moveAndExpire();
         if (!timer->isDropFrame()) {

@@ -1,8 +1,11 @@
 // kelto: the application. Main_ runs the whole life of a program: it opens the
 // log, reads "kelto.rc", starts video, GL and the pad, builds the camera, the
-// frame timer, the font and the textures, then runs the frame loop until pad
-// button 9 (or 10,000,000 passes) and prints "<n> FPS.". Every pass of the
-// loop first brings the pictures in step with "img" (livepictures.h).
+// frame timer and the font, loads the pictures of "img" until all are in or
+// a short wait has passed with one in (livepictures.h), then starts the
+// frame timer's schedule and runs the frame loop until pad button 9 (or
+// 10,000,000 passes) and prints "<n> FPS.". Every pass of the loop first
+// brings the pictures in step with "img": the rest of the listing, the
+// folder's changes, the picture chosen ahead.
 //
 // The two programs differ only in the Variant they hand to keltoEntry: the
 // ready-go look (warp and colour) and the spawn rule.
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "fpstimer.h"
+#include "letterbox.h"
 #include "motionblur.h"
 #include "rc.h"
 #include "readygo.h"
@@ -44,9 +48,9 @@ void requestGlBuffers(bool accumulation);
 void withdrawAccumulationRequest();
 
 // The GL state every drawn pass starts from: the viewport, a 45-degree
-// perspective for the window's shape, the model-view matrix current, and no
+// perspective for its shape, the model-view matrix current, and no
 // lighting, culling, depth test or texturing.
-void setUpFixedGlState(int32_t width, int32_t height);
+void setUpFixedGlState(const ScreenArea& viewport);
 
 // SDL's millisecond clock and sleep, for the frame timer.
 class SdlClock : public Clock {
@@ -84,6 +88,8 @@ private:
         float motionBlurMult = 0;
     };
 
+    void fillTheDrawable();
+    void chooseBlurPath(bool accumulationRequested);
     int32_t setUpPacing(bool unpacedByArgument);
     void readMotionBlur(LoopSettings& settings, int32_t frameSkip);
     uint32_t frameLoop(const LoopSettings& settings, Camera& camera, LivePictures& livePictures);
@@ -94,6 +100,8 @@ private:
     void present(uint32_t pass);
 
     SdlClock clock;
+    // Where the passes are drawn in the window's drawable.
+    ScreenArea viewport;
     // How motion blur gathers its passes in the window that was opened.
     BlurPath blurPath = BlurPath::accumulationBuffer;
     std::unique_ptr<MotionBlur> motionBlur;

@@ -3,36 +3,67 @@
 #include <SDL.h>
 
 #include <bit>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string_view>
 #include <utility>
 
-BlurPath blurPathOfWindow(bool accumulationRequested) {
-    const char* chosen = std::getenv("KELTO_MOTION_BLUR");
-    if (!accumulationRequested || (chosen != nullptr && std::string_view(chosen) == "texture")) {
+BlurPath chooseBlurPath(const BlurOffer& offer) {
+    if (offer.textureFits && (offer.textureChosen || !offer.accumulationBuffer)) {
         return BlurPath::texture;
     }
-    GLint redBits = 0;
-    glGetIntegerv(GL_ACCUM_RED_BITS, &redBits);
-    return redBits > 0 ? BlurPath::accumulationBuffer : BlurPath::texture;
+    return offer.accumulationBuffer ? BlurPath::accumulationBuffer : BlurPath::none;
 }
 
-MotionBlur::MotionBlur(const MotionBlurSettings& settings, BlurPath path, int32_t width,
-                       int32_t height, std::function<void()> show)
+namespace {
+
+// OpenGL 1.1 textures have power-of-two sides: the drawn area fills the
+// corner of one.
+uint32_t textureSide(int32_t areaSide) {
+    return std::bit_ceil(static_cast<uint32_t>(areaSide));
+}
+
+// Whether the driver makes a texture that holds the area: its proxy answers
+// for the size and the format together.
+bool textureHolds(const ScreenArea& area) {
+    const auto width = textureSide(area.width);
+    const auto height = textureSide(area.height);
+    const auto largest = static_cast<uint32_t>(std::numeric_limits<GLsizei>::max());
+    if (width > largest || height > largest) {
+        return false;
+    }
+    glTexImage2D(GL_PROXY_TEXTURE_2D, 0, GL_RGB8, static_cast<GLsizei>(width),
+                 static_cast<GLsizei>(height), 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    GLint madeWidth = 0;
+    glGetTexLevelParameteriv(GL_PROXY_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &madeWidth);
+    return madeWidth != 0;
+}
+
+}  // namespace
+
+BlurPath blurPathOfWindow(bool accumulationRequested, const ScreenArea& area) {
+    const char* chosen = std::getenv("KELTO_MOTION_BLUR");
+    GLint redBits = 0;
+    glGetIntegerv(GL_ACCUM_RED_BITS, &redBits);
+    return chooseBlurPath({accumulationRequested && redBits > 0,
+                           chosen != nullptr && std::string_view(chosen) == "texture",
+                           textureHolds(area)});
+}
+
+MotionBlur::MotionBlur(const MotionBlurSettings& settings, BlurPath path, const ScreenArea& area,
+                       std::function<void()> show)
     : settings_(settings),
       show_(show ? std::move(show) : SDL_GL_SwapBuffers),
       path_(path),
-      width_(width),
-      height_(height) {
+      area_(area) {
     if (path_ != BlurPath::texture) {
         return;
     }
-    // OpenGL 1.1 textures have power-of-two sides: the window's pixels fill
-    // the corner of one.
-    const auto textureWidth = std::bit_ceil(static_cast<uint32_t>(width));
-    const auto textureHeight = std::bit_ceil(static_cast<uint32_t>(height));
-    maxS_ = static_cast<float>(width) / static_cast<float>(textureWidth);
-    maxT_ = static_cast<float>(height) / static_cast<float>(textureHeight);
+    const auto textureWidth = textureSide(area.width);
+    const auto textureHeight = textureSide(area.height);
+    maxS_ = static_cast<float>(area.width) / static_cast<float>(textureWidth);
+    maxT_ = static_cast<float>(area.height) / static_cast<float>(textureHeight);
     glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -65,20 +96,27 @@ void MotionBlur::presentThroughAccumulationBuffer(bool show) {
 
 // The back buffer becomes accum x the pass + mult x what was gathered before
 // it, which is what the accumulation buffer would hand back at that point; it
-// is shown as it is, or kept in the texture for the next pass.
+// is shown as it is, or kept in the texture for the next pass. The first pass
+// of a picture that is not shown at once is kept as it was drawn, its weight
+// applied when the next pass blends it in: one quad fewer a picture, and no
+// rounding of the scaled pass to 8 bits.
 void MotionBlur::presentThroughTexture(bool show) {
+    if (!gatheredAny_ && !show) {
+        keepInTexture(settings_.accum);
+        return;
+    }
     blendGatheredUnderPass();
     if (show) {
         show_();
         gatheredAny_ = false;
     } else {
-        keepInTexture();
+        keepInTexture(1);
     }
 }
 
-// One quad over the whole window, blended as source x 1 + window x source
-// alpha: its colour is the gathered texture scaled by mult (or black before
-// the first pass is kept), and its alpha is accum.
+// One quad over the drawn area, blended as source x 1 + window x source
+// alpha: its colour is the gathered texture scaled by mult and the weight it
+// was kept with (or black when nothing is gathered), and its alpha is accum.
 void MotionBlur::blendGatheredUnderPass() {
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_TEXTURE_BIT);
     glMatrixMode(GL_PROJECTION);
@@ -91,7 +129,7 @@ void MotionBlur::blendGatheredUnderPass() {
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_SRC_ALPHA);
-    const float mult = gatheredAny_ ? settings_.mult : 0;
+    const float mult = gatheredAny_ ? settings_.mult * gatheredWeight_ : 0;
     glColor4f(mult, mult, mult, settings_.accum);
     if (gatheredAny_) {
         glEnable(GL_TEXTURE_2D);
@@ -117,10 +155,11 @@ void MotionBlur::blendGatheredUnderPass() {
     glPopAttrib();
 }
 
-void MotionBlur::keepInTexture() {
+void MotionBlur::keepInTexture(float weight) {
     glPushAttrib(GL_TEXTURE_BIT);
     glBindTexture(GL_TEXTURE_2D, texture_);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width_, height_);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, area_.x, area_.y, area_.width, area_.height);
     glPopAttrib();
     gatheredAny_ = true;
+    gatheredWeight_ = weight;
 }

@@ -7,9 +7,9 @@
 // - accumulationBuffer: OpenGL's accumulation buffer (glAccum), where the
 //   window has one with bits in it.
 // - texture: where it has none (many current drivers and virtual displays
-//   offer no such visual, and sdl12-compat's scaled framebuffer has none),
-//   each pass is blended over the one before with the factors and copied into
-//   a texture of the window's size, all within OpenGL 1.1. Each step is kept
+//   offer no such visual), each pass is blended over the one before with the
+//   factors and copied into a texture of the drawn area's size, all within
+//   OpenGL 1.1. Each step is kept
 //   in the window's own 8 bits a channel and clamped to 0..1, so weights
 //   outside 0..1 (which the accumulation buffer carries through) give a
 //   different picture; a weight below 0 counts as 0.
@@ -27,7 +27,12 @@
 #include <cstdint>
 #include <functional>
 
-enum class BlurPath { accumulationBuffer, texture };
+#include "letterbox.h"
+
+// none: the window has no accumulation buffer and is larger than the
+// largest texture the driver makes, so there is nothing to gather in; the
+// caller shows the passes as they are.
+enum class BlurPath { accumulationBuffer, texture, none };
 
 struct MotionBlurSettings {
     int32_t frames = 1;
@@ -35,18 +40,30 @@ struct MotionBlurSettings {
     float mult = 0;
 };
 
-// The path for the current window: the accumulation buffer when it was asked
-// for and the buffer the window got has bits in it, else the texture. The
-// environment variable KELTO_MOTION_BLUR=texture chooses the texture path
-// whatever the window has, for tests and measurements of that path.
-BlurPath blurPathOfWindow(bool accumulationRequested);
+// What a window offers motion blur, in plain values.
+struct BlurOffer {
+    bool accumulationBuffer = false;  // asked for, and the buffer has bits
+    bool textureChosen = false;       // KELTO_MOTION_BLUR=texture
+    bool textureFits = false;         // a texture can hold the drawn area
+};
+
+// The accumulation buffer where there is one, else the texture; the texture
+// first where it was chosen; the other one where the first cannot be had;
+// none where neither can.
+BlurPath chooseBlurPath(const BlurOffer& offer);
+
+// The path for the current window and the area it draws in. The environment
+// variable KELTO_MOTION_BLUR=texture chooses the texture path whatever the
+// window has, for tests and measurements of that path.
+BlurPath blurPathOfWindow(bool accumulationRequested, const ScreenArea& area);
 
 class MotionBlur {
 public:
-    // show: puts the back buffer on the screen; empty for SDL's buffer swap.
-    // The texture path makes its texture here; it lives as long as the GL
-    // context.
-    MotionBlur(const MotionBlurSettings& settings, BlurPath path, int32_t width, int32_t height,
+    // area: where the passes are drawn (the viewport). show: puts the back
+    // buffer on the screen; empty for SDL's buffer swap. The texture path
+    // makes its texture here; it lives as long as the GL context. path must
+    // not be none.
+    MotionBlur(const MotionBlurSettings& settings, BlurPath path, const ScreenArea& area,
                std::function<void()> show = {});
 
     // Gathers the pass just drawn in the back buffer; swaps the buffers when
@@ -59,15 +76,17 @@ private:
     void presentThroughAccumulationBuffer(bool show);
     void presentThroughTexture(bool show);
     void blendGatheredUnderPass();
-    void keepInTexture();
+    // weight: what the texture's values are to be multiplied by to give
+    // what was gathered.
+    void keepInTexture(float weight);
 
     MotionBlurSettings settings_;
     std::function<void()> show_;
     BlurPath path_;
-    int32_t width_;
-    int32_t height_;
+    ScreenArea area_;
     GLuint texture_ = 0;
     float maxS_ = 1;
     float maxT_ = 1;
     bool gatheredAny_ = false;
+    float gatheredWeight_ = 1;
 };

@@ -1,10 +1,34 @@
 #include "pictureloader.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 unsigned pictureWorkerCount() {
     return std::max(1u, std::thread::hardware_concurrency());
+}
+
+void PictureLoader::runOnlyWhenIdle() {
+    setPolicy(SCHED_IDLE);
+}
+
+void PictureLoader::decodeOneAtATime() {
+    const std::lock_guard held(lock);
+    decodingLimit = 1;
+}
+
+void PictureLoader::runAsUsual() {
+    setPolicy(SCHED_OTHER);
+}
+
+void PictureLoader::setPolicy(int policy) {
+    const sched_param priority{};
+    for (std::thread& worker : workers) {
+        pthread_setschedparam(worker.native_handle(), policy, &priority);
+    }
 }
 
 PictureLoader::PictureLoader(const PictureLimits& limits)
@@ -36,7 +60,12 @@ PictureLoader::~PictureLoader() {
 void PictureLoader::add(const std::string& path) {
     {
         const std::lock_guard held(lock);
-        jobs.emplace_back().path = path;
+        Job& job = jobs.emplace_back();
+        job.path = path;
+        job.order = added++;
+        if (firstWaiting == jobs.end()) {
+            firstWaiting = std::prev(jobs.end());
+        }
     }
     jobsChanged.notify_one();
 }
@@ -47,7 +76,7 @@ std::optional<PictureLoader::Loaded> PictureLoader::takeNext() {
         return std::nullopt;
     }
     jobDone.wait(held, [this] { return jobs.front().state == State::done; });
-    return takeFront();
+    return take(jobs.begin());
 }
 
 std::optional<PictureLoader::Loaded> PictureLoader::tryTakeNext() {
@@ -55,7 +84,16 @@ std::optional<PictureLoader::Loaded> PictureLoader::tryTakeNext() {
     if (jobs.empty() || jobs.front().state != State::done) {
         return std::nullopt;
     }
-    return takeFront();
+    return take(jobs.begin());
+}
+
+std::optional<PictureLoader::Loaded> PictureLoader::takeFinished(Deadline deadline) {
+    std::unique_lock held(lock);
+    if (!jobDone.wait_until(held, deadline, [this] { return !finished.empty() || jobs.empty(); }) ||
+        jobs.empty()) {
+        return std::nullopt;
+    }
+    return take(finished.front());
 }
 
 size_t PictureLoader::pending() const {
@@ -66,12 +104,14 @@ size_t PictureLoader::pending() const {
 void PictureLoader::work() {
     std::unique_lock held(lock);
     for (;;) {
-        Job* job = nullptr;
-        jobsChanged.wait(held, [&] { return stopping || (job = nextJobToStart()) != nullptr; });
+        jobsChanged.wait(held, [&] { return stopping || mayStart(); });
         if (stopping) {
             return;
         }
+        const Jobs::iterator job = firstWaiting++;
         job->state = State::decoding;
+        ++started;
+        ++decoding;
         const std::string path = job->path;
         held.unlock();
         std::optional<PictureResult> picture;
@@ -87,27 +127,28 @@ void PictureLoader::work() {
         job->picture = std::move(picture);
         job->failure = failure;
         job->state = State::done;
+        --decoding;
+        finished.push_back(job);
         jobDone.notify_all();
+        // A worker held back by the limit of decoding at once may start.
+        jobsChanged.notify_one();
     }
 }
 
-PictureLoader::Job* PictureLoader::nextJobToStart() {
-    const size_t within = std::min(jobs.size(), aheadLimit_);
-    for (size_t n = 0; n < within; ++n) {
-        if (jobs[n].state == State::waiting) {
-            return &jobs[n];
-        }
-    }
-    return nullptr;
+bool PictureLoader::mayStart() const {
+    return firstWaiting != jobs.end() && started < aheadLimit_ && decoding < decodingLimit;
 }
 
-PictureLoader::Loaded PictureLoader::takeFront() {
-    Job job = std::move(jobs.front());
-    jobs.pop_front();
+PictureLoader::Loaded PictureLoader::take(Jobs::iterator job) {
+    // At most aheadLimit jobs are done: the search is short.
+    finished.erase(std::find(finished.begin(), finished.end(), job));
+    Job taken = std::move(*job);
+    jobs.erase(job);
+    --started;
     // A place within the ahead limit has come free.
     jobsChanged.notify_all();
-    if (job.failure) {
-        std::rethrow_exception(job.failure);
+    if (taken.failure) {
+        std::rethrow_exception(taken.failure);
     }
-    return Loaded{std::move(job.path), std::move(*job.picture)};
+    return Loaded{std::move(taken.path), std::move(*taken.picture), taken.order};
 }

@@ -3,10 +3,14 @@
 //
 // A queue: add() a path at any time; takeNext() waits for the picture of the
 // oldest path not yet taken, tryTakeNext() gives it only when it is ready.
-// Both give nothing when every added path has been taken. The workers decode
-// ahead of the taker, but never more than a few pictures (aheadLimit()
-// counted from the oldest one not taken, those being decoded included), so
-// the memory a folder of any size needs stays that of a few pictures.
+// takeFinished() gives instead whichever picture finished first, so that a
+// slow one does not hold back those behind it; each result carries the
+// place of its path in the order of adding. Every take gives nothing when
+// every added path has been taken. The workers start the paths in the order
+// added, but never hold more than a few pictures (aheadLimit(): those being
+// decoded and those decoded and not yet taken), so the memory a folder of
+// any size needs stays that of a few pictures, and each call costs the same
+// however many paths wait.
 //
 // Thread rules:
 // - One thread owns the loader: it makes it, adds, takes and destroys it
@@ -22,11 +26,14 @@
 //   ended (joined) when it returns.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -42,7 +49,9 @@ public:
     struct Loaded {
         std::string path;
         PictureResult picture;
+        size_t order = 0;  // 0 for the first path added, 1 for the next...
     };
+    using Deadline = std::chrono::steady_clock::time_point;
 
     // Decodes with loadPicture within the limits, on as many workers as the
     // machine has hardware threads (at least one).
@@ -59,26 +68,45 @@ public:
     std::optional<Loaded> takeNext();
     // As takeNext, but nothing as well while that picture is not ready yet.
     std::optional<Loaded> tryTakeNext();
+    // The picture that finished first of those not taken, waiting for one
+    // until the deadline; nothing at the deadline or when every added path
+    // has been taken.
+    std::optional<Loaded> takeFinished(Deadline deadline);
     // Paths added and not yet taken.
     size_t pending() const;
-    // How many pictures may be in decoding or decoded ahead of the taker.
+    // From now on the workers, even one in the middle of a picture, run
+    // only when the processor has nothing else to do, so that decoding
+    // beside the animation never takes the processor from it (nor from the
+    // GL driver's threads). Where that cannot be had, they run as they are.
+    void runOnlyWhenIdle();
+    // From now on only one worker decodes at a time (those decoding now
+    // finish first): on a machine of few cores, decoding beside the
+    // animation slows its drawing even at the lowest priority, through the
+    // memory and caches the cores share.
+    void decodeOneAtATime();
+    // From now on the workers run as other threads do.
+    void runAsUsual();
+    // How many pictures may be in decoding or decoded and not taken.
     size_t aheadLimit() const { return aheadLimit_; }
 
 private:
     enum class State { waiting, decoding, done };
     struct Job {
         std::string path;
+        size_t order = 0;
         State state = State::waiting;
         std::optional<PictureResult> picture;
         std::exception_ptr failure;
     };
+    using Jobs = std::list<Job>;
 
     void work();
-    // The first job within the ahead limit that no worker has started;
-    // nullptr when there is none. Called with the lock held.
-    Job* nextJobToStart();
-    // Takes the front job, which is done. Called with the lock held.
-    Loaded takeFront();
+    void setPolicy(int policy);
+    // Whether a worker may start the next waiting job. Called with the lock
+    // held.
+    bool mayStart() const;
+    // Takes the job, which is done. Called with the lock held.
+    Loaded take(Jobs::iterator job);
 
     LoadFunction load;
     size_t aheadLimit_;
@@ -87,8 +115,18 @@ private:
     // (a job done).
     std::condition_variable jobsChanged;
     std::condition_variable jobDone;
-    // Added and not taken, oldest first.
-    std::deque<Job> jobs;
+    // Added and not taken, oldest first; the ones no worker has started are
+    // the last ones, from firstWaiting on.
+    Jobs jobs;
+    Jobs::iterator firstWaiting = jobs.end();
+    // The done jobs, in the order they finished.
+    std::deque<Jobs::iterator> finished;
+    // Jobs being decoded or done, not taken; being decoded, and how many
+    // may be.
+    size_t started = 0;
+    size_t decoding = 0;
+    size_t decodingLimit = SIZE_MAX;
+    size_t added = 0;
     bool stopping = false;
     std::vector<std::thread> workers;
 };

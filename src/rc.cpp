@@ -3,7 +3,6 @@
 #include <locale.h>
 
 #include <cstdlib>
-#include <exception>
 #include <string_view>
 #include <vector>
 
@@ -186,18 +185,6 @@ int32_t Rc::getInt(const std::string& key) {
 
 double Rc::getFloat(const std::string& key) {
     return parseLenientFloat(getString(key));
-}
-
-std::optional<int32_t> Rc::peekInt(const std::string& key) const {
-    const auto found = values.find(key);
-    if (found == values.end() || found->second.empty()) {
-        return std::nullopt;
-    }
-    try {
-        return parseStrictInt(found->second);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
 }
 
 void Rc::set(const std::string& key, const std::string& value) {

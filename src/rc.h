@@ -29,7 +29,6 @@
 
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <string>
 
 class Rc {
@@ -41,11 +40,6 @@ public:
     virtual int32_t getInt(const std::string& key);
     virtual double getFloat(const std::string& key);
     virtual void set(const std::string& key, const std::string& value);
-
-    // The value getInt would give, or nullopt where it would warn or fail;
-    // logs and throws nothing. For a choice that must be made before the
-    // setting's own turn to be read.
-    std::optional<int32_t> peekInt(const std::string& key) const;
 
 private:
     std::map<std::string, std::string> values;

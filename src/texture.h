@@ -8,9 +8,9 @@
 // (minS, minT, maxS, maxT) the picture covers; t = 0 is the picture's top
 // row. Only red, green and blue are kept: the pictures draw opaque.
 //
-// The registry decodes the pictures on worker threads (pictureloader.h) and
-// makes their textures here, on the thread that holds the GL context, in
-// listing order. For each entry it logs "<path>: loading texture", then:
+// The registry makes the textures of pictures decoded on worker threads
+// (folderlisting.h, livepictures.h), on the thread that holds the GL context.
+// For each entry loaded it logs "<path>: loading texture", then:
 // - for a picture reduced to fit the largest texture side, one line
 //   "<path>: picture of WxH reduced to WxH (largest texture side N)";
 // - for an entry that holds no usable picture, the warning
@@ -19,9 +19,6 @@
 // "." and ".." are passed over silently.
 //
 // Edge cases:
-// - loadDirectory() that ends with no texture at all (no "img", an empty
-//   one, nothing readable in it) is a fatal error "img: no picture could be
-//   loaded", rather than a failure at the first ready-go object.
 // - The process-wide registry `textures` is never destroyed, so none of its
 //   textures is deleted after the GL context has gone at process exit; the
 //   ready-go objects, which share them, must go before SDL_Quit. A registry of
@@ -33,8 +30,11 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
+#include <ext/pb_ds/assoc_container.hpp>
+#include <ext/pb_ds/tree_policy.hpp>
+#include <list>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -44,6 +44,9 @@ class Texture {
 public:
     // Uploads the image as a new GL texture, which is left bound.
     explicit Texture(const TextureImage& image);
+    // A new GL texture of the image's size holding only its first `rows`
+    // rows, left bound: fillRows uploads the others.
+    Texture(const TextureImage& image, int rows);
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
@@ -51,6 +54,9 @@ public:
     virtual void bind();
     // minS, minT, maxS, maxT.
     virtual std::span<const float, 4> texCoords() const;
+    // Uploads up to `count` rows of the image from row `first` on, into the
+    // texture made of it; returns the row after the last one uploaded.
+    int fillRows(const TextureImage& image, int first, int count);
     // Deletes the GL texture; a second call (or one on a texture that never
     // made one) deletes nothing.
     virtual void release();
@@ -65,44 +71,144 @@ private:
     std::array<float, 4> coords = {0, 0, 1, 1};
 };
 
+// A picture's texture made a strip of rows at a time, so that no one pass of
+// the frame loop pays for the whole upload: each step, the first one made
+// with the texture, uploads at most stripTexels texels (whole rows, one row
+// at least). The image handed to every step must be the same.
+class TextureStrips {
+public:
+    static constexpr int stripTexels = 128 * 1024;
+
+    explicit TextureStrips(const TextureImage& image);
+    // Uploads the next strip; true once the texture is whole.
+    bool step(const TextureImage& image);
+    bool whole(const TextureImage& image) const { return nextRow >= image.height; }
+    const std::shared_ptr<Texture>& texture() const { return texture_; }
+
+private:
+    static int rowsPerStrip(const TextureImage& image);
+
+    std::shared_ptr<Texture> texture_;
+    int nextRow;
+};
+
 // What the pictures of a window of that size may be: textures no larger
 // than the window needs and GL_MAX_TEXTURE_SIZE allows.
 PictureLimits textureLimits(int32_t windowWidth, int32_t windowHeight);
 
-// The textures the ready-go objects choose from, in the order of their paths.
+// Logs "<path>: loading texture" and what became of the picture: the
+// reduced line, the skipped warning, or nothing more.
+void logLoading(const std::string& path, const PictureResult& picture, int largestSide);
+
+// The bytes a texture of the image takes in the driver: four a texel.
+size_t textureBytes(const TextureImage& image);
+
+// How many bytes of textures the program's registry holds at once.
+inline constexpr size_t defaultTextureBudget = size_t{256} << 20;
+
+// The pictures the ready-go objects choose from, in the order of their paths:
+// every picture known to load, each chosen with the same chance. The
+// registry holds their textures while they fit in its budget of bytes. A
+// picture that loads when the budget is full is remembered without a
+// texture (its path, that it loads, its size), and a held texture is let go,
+// least recently shown first, to make room for one decoded again. While
+// some picture has no texture, the next picture is chosen ahead, when the
+// current one is taken, so that its decode runs while the current one
+// plays (pictureToDecode, restore).
+//
 // The registry shares each texture with the objects that show it: one taken
-// out of the registry is deleted when the last object showing it goes, so
-// the picture on screen finishes its life.
+// out of the registry, or let go, is deleted when the last object showing it
+// goes, so the picture on screen finishes its life. Every operation costs
+// at most the logarithm of the number of pictures.
 class TextureRegistry {
 public:
-    // Loads every entry of the directory as "<directory>/<name>", in listing
-    // order. Ends with a fatal error when the registry is still empty.
-    void loadDirectory(const std::string& directory, const PictureLimits& limits);
+    explicit TextureRegistry(size_t budgetBytes = defaultTextureBudget);
+    // The limits random() decodes with when the picture chosen ahead is not
+    // back from the workers yet.
+    void setLimits(const PictureLimits& limits) { limits_ = limits; }
     // The texture registered for the path, loaded first when it is not yet
-    // registered; nullptr (after a warning) when the path holds no usable
-    // picture.
+    // registered or has no texture; nullptr (after a warning) when the path
+    // holds no usable picture.
     std::shared_ptr<Texture> get(const std::string& path, const PictureLimits& limits);
-    // Logs "<path>: loading texture" and what became of the picture, then
-    // registers its texture under the path with put(). A refused picture
-    // takes the one registered under the path before, if any, out of the
-    // choice with remove(): its file holds no usable picture any more.
+    // logLoading, then admit. The texture, when the caller has made it of
+    // the picture already (see TextureStrips), is `made`; so in admit and
+    // restore.
     std::shared_ptr<Texture> add(const std::string& path, const PictureResult& picture,
-                                 int largestSide);
-    // Registers the texture under the path, in place of the one registered
-    // there before. A texture kept only because the last picture had gone
-    // leaves the choice now.
-    void put(const std::string& path, std::shared_ptr<Texture> texture);
-    // Takes the path's texture out of the choice at once; false when the
-    // path has none in it. The last texture stays in the choice, though,
-    // until another is put, so that there is always one to draw.
+                                 int largestSide, std::shared_ptr<Texture> made = nullptr);
+    // Registers the picture under the path, with its texture while the
+    // budget holds it (returned), else remembered without one (nullptr). A
+    // refused picture takes the one registered under the path before, if
+    // any, out of the choice with remove(): its file holds no usable picture
+    // any more.
+    std::shared_ptr<Texture> admit(const std::string& path, const PictureResult& picture,
+                                   std::shared_ptr<Texture> made = nullptr);
+    // Whether admit would make the image's texture under the path.
+    bool wouldHold(const std::string& path, const TextureImage& image) const;
+    // Registers the texture, of that many bytes, under the path, in place of
+    // the one registered there before. A texture kept only because the last
+    // picture had gone leaves the choice now.
+    void put(const std::string& path, std::shared_ptr<Texture> texture, size_t bytes = 0);
+    // Takes the path's picture out of the choice at once; false when the
+    // path has none in it. The last picture stays in the choice, though,
+    // until another is put, so that there is always one to draw (the last
+    // one shown, when the last left has no texture).
     bool remove(const std::string& path);
-    // One randInt draw over the registered textures; fatal when there are none.
+    // The picture chosen ahead when there is one, else one randInt draw over
+    // the pictures; then, while some picture has no texture, one more draw
+    // chooses the next one ahead. The picture taken is decoded on the spot
+    // when it has no texture yet (the workers were slower than its life),
+    // and one that no longer loads leaves the choice and another is taken.
+    // Fatal when there are none.
     std::shared_ptr<Texture> random();
+    // The picture chosen ahead while it has no texture: the one to decode.
+    std::optional<std::string> pictureToDecode() const;
+    // A picture decoded again for the choice: its texture is held, letting
+    // go of the least recently shown ones to keep within the budget. One
+    // refused gets the warning "<path>: skipped: <reason>" and leaves the
+    // choice, and another is chosen ahead. One that left the choice
+    // meanwhile is dropped.
+    void restore(const std::string& path, const PictureResult& picture,
+                 std::shared_ptr<Texture> made = nullptr);
+    // Whether restore would make a texture for the path: it is in the
+    // choice, without one.
+    bool awaitsTexture(const std::string& path) const;
     size_t size() const { return byPath.size(); }
+    size_t heldBytes() const { return held; }
 
 private:
-    std::map<std::string, std::shared_ptr<Texture>> byPath;
-    // The one texture left in byPath is one whose picture has gone.
+    struct Entry {
+        std::shared_ptr<Texture> texture;
+        size_t bytes = 0;
+        // Its place in `recency` while it has a texture.
+        std::list<std::string>::iterator shown;
+    };
+    using Entries =
+        __gnu_pbds::tree<std::string, Entry, std::less<std::string>, __gnu_pbds::rb_tree_tag,
+                         __gnu_pbds::tree_order_statistics_node_update>;
+
+    // The path's entry made anew, with the texture or, when null, without.
+    void place(const std::string& path, std::shared_ptr<Texture> texture, size_t bytes);
+    void hold(Entry& entry, const std::string& path, std::shared_ptr<Texture> texture);
+    void letGo(Entry& entry);
+    void erase(Entries::iterator entry);
+    // Marks the path shown now: the last to be let go.
+    void touch(Entry& entry);
+    void makeRoom(size_t bytes, const std::string& keep);
+    void chooseAheadWhenNeeded();
+    std::string drawPath();
+
+    size_t budget;
+    PictureLimits limits_;
+    Entries byPath;
+    // The paths whose textures are held, least recently shown first.
+    std::list<std::string> recency;
+    size_t held = 0;
+    size_t withoutTexture = 0;
+    std::optional<std::string> chosenAhead;
+    std::string lastShownPath;
+    std::shared_ptr<Texture> lastShown;
+    size_t lastShownBytes = 0;
+    // The one picture left in byPath is one whose file has gone.
     bool lastKeptAfterRemoval = false;
 };
 
@@ -112,6 +218,4 @@ inline constexpr const char* pictureDirectory = "img";
 // The registry of the process.
 extern TextureRegistry& textures;
 
-// textures.loadDirectory("img") with the limits of a window of that size.
-void loadTextures(int32_t windowWidth, int32_t windowHeight);
 std::shared_ptr<Texture> randomTexture();

@@ -88,7 +88,8 @@ TEST_P(PacingTest, PresentsAtTheRateTheSettingsAndArgumentsAskFor) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(hasContent(timesFile)) << "no frame presented";
-    // The catch-up after start-up, half a second to settle, three to count.
+    // Half a second to settle, three to count. (The schedule starts with the
+    // loop: there is no catch-up of the start-up's time to wait out.)
     std::this_thread::sleep_for(std::chrono::milliseconds(4000));
     run.signal(SIGTERM);
     const RunResult result = run.wait();

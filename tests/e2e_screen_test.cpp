@@ -17,10 +17,17 @@ namespace {
 bool isGreen(Rgb pixel) {
     return pixel.g > 90 && pixel.r < 60 && pixel.b < 80;
 }
-// Green at about a fifth of its brightness, as motion blur with small weights
-// shows it.
+// Motion blur with weights that add up to about a fifth shows the picture's
+// green at most at 50 (0.2 x 255) where the passes are weighted as stored,
+// and at most at 123 where Mesa's software accumulation buffer weights them
+// in linear light (0.2 in linear light is 0.48 as stored), as it does in some
+// of the programs' windows on Xvfb. Without blur, kelto's picture starts its
+// life at full green and fades: only its first third is above 160.
 bool isDimGreen(Rgb pixel) {
-    return pixel.g >= 20 && pixel.g <= 80 && pixel.r < 30;
+    return pixel.g >= 20 && pixel.g <= 140 && pixel.r < 30;
+}
+bool isBrightGreen(Rgb pixel) {
+    return pixel.g > 160 && pixel.r < 60 && pixel.b < 80;
 }
 bool isWhite(Rgb pixel) {
     return pixel.r > 200 && pixel.g > 200 && pixel.b > 200;
@@ -103,7 +110,8 @@ class MotionBlurScreenTest : public ScreenTest,
                              public ::testing::WithParamInterface<BlurPathCase> {};
 
 // Weights 0.1 over three passes (0.1 x (1 + 0.6 + 0.36), about a fifth): the
-// green picture shows dim, never at the full brightness it has without blur.
+// green picture shows dim, never as bright as it starts each life without
+// blur.
 TEST_P(MotionBlurScreenTest, SmallWeightsDarkenThePicture) {
     dir.write("kelto.rc",
               demoSettingsWith(
@@ -114,7 +122,7 @@ TEST_P(MotionBlurScreenTest, SmallWeightsDarkenThePicture) {
         return screen.count(280, 200, 360, 280, isDimGreen) > 3000;
     }));
     for (int shot = 0; shot < 5; ++shot) {
-        EXPECT_EQ(Screenshot(run, dir.path()).count(0, 0, 640, 480, isGreen), 0);
+        EXPECT_EQ(Screenshot(run, dir.path()).count(0, 0, 640, 480, isBrightGreen), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
     endNormally(run);

@@ -22,6 +22,7 @@ namespace {
 // texture is exercised.
 const int windowWidth = 100;
 const int windowHeight = 60;
+const ScreenArea wholeWindow{0, 0, windowWidth, windowHeight};
 const int squareSide = 20;
 const int squareY = 20;
 
@@ -101,10 +102,17 @@ std::vector<uint8_t> expectedPicture(const MotionBlurSettings& blur, int first, 
     return pixels;
 }
 
-int largestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+// Over the pixels of the area, as bytes bottom row first.
+int largestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
+                      const ScreenArea& area = wholeWindow) {
     int largest = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        largest = std::max(largest, std::abs(int{a[i]} - int{b[i]}));
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        for (int x = area.x; x < area.x + area.width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const size_t at = (static_cast<size_t>(y) * windowWidth + x) * 3 + c;
+                largest = std::max(largest, std::abs(int{a[at]} - int{b[at]}));
+            }
+        }
     }
     return largest;
 }
@@ -119,23 +127,21 @@ protected:
     GlWindow window{windowWidth, windowHeight, true};
 
     // The accumulation path needs a window with an accumulation buffer.
-    bool pathUnavailable() const {
-        return std::get<0>(GetParam()) == BlurPath::accumulationBuffer &&
-               blurPathOfWindow(true) != BlurPath::accumulationBuffer;
+    void SetUp() override {
+        if (std::get<0>(GetParam()) == BlurPath::accumulationBuffer &&
+            blurPathOfWindow(true, wholeWindow) != BlurPath::accumulationBuffer) {
+            GTEST_SKIP() << "this display offers no accumulation buffer";
+        }
     }
 };
 
 TEST_P(MotionBlurDrawTest, ShowsThePassesWeightedAndStartsAfreshForEachPicture) {
-    if (pathUnavailable()) {
-        GTEST_SKIP() << "this display offers no accumulation buffer";
-    }
     const BlurPath path = std::get<0>(GetParam());
     const MotionBlurSettings blur = std::get<1>(GetParam()).blur;
     const Light light =
         path == BlurPath::accumulationBuffer ? lightOfAccumulationBuffer() : Light::asStored;
     std::vector<std::vector<uint8_t>> shown;
-    MotionBlur motionBlur(blur, path, windowWidth, windowHeight,
-                          [&] { shown.push_back(window.readPixels()); });
+    MotionBlur motionBlur(blur, path, wholeWindow, [&] { shown.push_back(window.readPixels()); });
     for (int k = 0; k < 2 * blur.frames; ++k) {
         drawPass(k);
         motionBlur.present(static_cast<uint32_t>(k));
@@ -148,12 +154,9 @@ TEST_P(MotionBlurDrawTest, ShowsThePassesWeightedAndStartsAfreshForEachPicture) 
 // The passes that follow draw with the program's projection, matrix mode,
 // texture and colour: the blur leaves them as it found them.
 TEST_P(MotionBlurDrawTest, LeavesTheGlStateAsItFoundIt) {
-    if (pathUnavailable()) {
-        GTEST_SKIP() << "this display offers no accumulation buffer";
-    }
     const BlurPath path = std::get<0>(GetParam());
     const MotionBlurSettings blur = std::get<1>(GetParam()).blur;
-    MotionBlur motionBlur(blur, path, windowWidth, windowHeight, [] {});
+    MotionBlur motionBlur(blur, path, wholeWindow, [] {});
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -180,6 +183,25 @@ TEST_P(MotionBlurDrawTest, LeavesTheGlStateAsItFoundIt) {
         EXPECT_EQ(colour, (std::array<GLfloat, 4>{0.25f, 0.5f, 0.75f, 1}));
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A full-screen window larger than asked is drawn in an area of it, away
+// from the corner: the texture gathers that area, pixel for pixel, so the
+// trail stays where the passes drew it.
+TEST(MotionBlurAreaTest, TheTextureGathersTheDrawnArea) {
+    GlWindow window{windowWidth, windowHeight, false};
+    const ScreenArea area{10, 6, 80, 48};
+    glViewport(area.x, area.y, area.width, area.height);
+    const MotionBlurSettings blur{3, 0.5f, 0.6f};
+    std::vector<std::vector<uint8_t>> shown;
+    MotionBlur motionBlur(blur, BlurPath::texture, area,
+                          [&] { shown.push_back(window.readPixels()); });
+    for (int k = 0; k < blur.frames; ++k) {
+        drawPass(k);
+        motionBlur.present(static_cast<uint32_t>(k));
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_LE(largestDifference(shown[0], expectedPicture(blur, 0, Light::asStored), area), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(

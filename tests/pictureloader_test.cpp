@@ -169,6 +169,31 @@ TEST(PictureLoaderTest, WorkersStayAtMostTheAheadLimitBeforeTheTaker) {
     }
 }
 
+// A slow picture holds back neither those behind it nor the places of the
+// ahead limit: takeFinished gives each as it finishes, with its place in
+// the order of adding, and gives nothing at the deadline.
+TEST(PictureLoaderTest, TakeFinishedGivesPicturesAsTheyFinishPastASlowOne) {
+    LoadRecorder recorder;
+    recorder.hold("0");
+    PictureLoader loader(recorder.function(), 2);
+    const int count = static_cast<int>(loader.aheadLimit()) + 4;
+    for (int n = 0; n < count; ++n) {
+        loader.add(std::to_string(n));
+    }
+    const auto soon = [] { return std::chrono::steady_clock::now() + 5s; };
+    for (int expected = 1; expected < count; ++expected) {
+        const std::optional<PictureLoader::Loaded> loaded = loader.takeFinished(soon());
+        ASSERT_TRUE(loaded.has_value()) << expected;
+        EXPECT_EQ(loaded->order, static_cast<size_t>(numberOf(*loaded)));
+    }
+    EXPECT_FALSE(loader.takeFinished(std::chrono::steady_clock::now() + 20ms).has_value());
+    recorder.letGo("0");
+    const std::optional<PictureLoader::Loaded> slow = loader.takeFinished(soon());
+    ASSERT_TRUE(slow.has_value());
+    EXPECT_EQ(slow->order, 0u);
+    EXPECT_FALSE(loader.takeFinished(soon()).has_value()) << "every path was taken";
+}
+
 // Destroyed with pictures being decoded, decoded and not started: it waits
 // for the ones being decoded, starts no other, and leaves no worker behind
 // (the sanitized builds would see one that still ran on the freed loader).
@@ -237,6 +262,31 @@ TEST(PictureLoaderTest, RealPicturesOfVerySlowAndFastDecodingComeInOrder) {
     const std::optional<PictureLoader::Loaded> missing = loader.takeNext();
     ASSERT_TRUE(missing.has_value());
     EXPECT_TRUE(std::holds_alternative<std::string>(missing->picture));
+}
+
+// Beside the animation one worker decodes at a time: the next picture
+// starts only when the one being decoded is done, taken or not.
+TEST(PictureLoaderTest, DecodingOneAtATimeStartsTheNextOnlyWhenOneIsDone) {
+    LoadRecorder recorder;
+    recorder.hold("0");
+    recorder.hold("1");
+    PictureLoader loader(recorder.function(), 2);
+    loader.decodeOneAtATime();
+    for (const char* path : {"0", "1", "2"}) {
+        loader.add(path);
+    }
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(recorder.started(), 1u);
+    recorder.letGo("0");
+    // No assertion ends the test while a load is held: the workers must end.
+    EXPECT_TRUE(recorder.waitForFinished(1));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(recorder.started(), 2u);
+    recorder.letGo("1");
+    ASSERT_TRUE(recorder.waitForFinished(3));
+    for (int expected = 0; expected < 3; ++expected) {
+        EXPECT_EQ(numberOf(*loader.takeNext()), expected);
+    }
 }
 
 }  // namespace

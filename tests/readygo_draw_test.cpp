@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "folderlisting.h"
 #include "glwindow.h"
 #include "imgfixture.h"
 #include "myio.h"
@@ -150,7 +151,7 @@ TEST_F(ReadyGoDrawTest, DrawsTheWarpedMesh) {
     }
 }
 
-// The program's own registry: loadTextures fills it, and a new ready-go
+// The program's own registry: loadFolder fills it, and a new ready-go
 // object draws the texture index first, then its warp.
 TEST_F(ReadyGoDrawTest, NewObjectsTakeARandomTextureThenTheirWarp) {
     const std::map<std::string, Rgb> pictures = {
@@ -158,7 +159,7 @@ TEST_F(ReadyGoDrawTest, NewObjectsTakeARandomTextureThenTheirWarp) {
     for (const auto& [path, colour] : pictures) {
         saveSolid(path, colour);
     }
-    loadTextures(640, 480);
+    loadFolder(textures, pictureDirectory, textureLimits(640, 480));
     ASSERT_EQ(textures.size(), 3u);
     const std::string loadLog = readWholeFile("out.txt");
 

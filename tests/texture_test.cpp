@@ -1,4 +1,5 @@
 #include "texture.h"
+#include "folderlisting.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -139,34 +140,55 @@ TEST_F(TextureTest, PictureIsWidenedToPowerOfTwoSides) {
 
 // The image goes up as it is, whatever its rows' length: rows of 3 or 6
 // bytes are not padded to four, as GL would read them by default. Only red,
-// green and blue are kept.
+// green and blue are kept. Made a strip of rows at a time, the texture is
+// the same: the strips meet without a gap or an overlap, the last one short.
 TEST_F(TextureTest, ImagesGoUpAsTheyAreWhateverTheirRowLength) {
     const auto colourAt = [](int x, int y) {
-        return Rgb{static_cast<uint8_t>(x * 6 + 1), static_cast<uint8_t>(y * 11 + 2), 200};
+        return Rgb{static_cast<uint8_t>(x * 6 + 1), static_cast<uint8_t>(y * 11 + 2),
+                   static_cast<uint8_t>(x + y)};
     };
     struct Case {
         int width, height, textureWidth, textureHeight;
     };
-    const Case cases[] = {{1, 3, 1, 4}, {2, 4, 2, 4}, {37, 21, 64, 32}};
+    // 1000 x 700 in 1024 x 1024: eight strips of 128 rows; in 2048 x 128:
+    // two of 64.
+    const Case cases[] = {{1, 3, 1, 4},
+                          {2, 4, 2, 4},
+                          {37, 21, 64, 32},
+                          {1000, 700, 1024, 1024},
+                          {2000, 100, 2048, 128}};
+    const std::map<std::string, std::function<std::shared_ptr<Texture>(const TextureImage&)>>
+        makers = {
+            {"whole", [](const TextureImage& image) { return std::make_shared<Texture>(image); }},
+            {"in strips",
+             [](const TextureImage& image) {
+                 TextureStrips strips(image);
+                 while (!strips.step(image)) {
+                 }
+                 return strips.texture();
+             }},
+        };
     for (const Case& c : cases) {
-        SCOPED_TRACE(intToString(c.width) + "x" + intToString(c.height));
         const TextureImage image =
             imageOf(c.width, c.height, c.textureWidth, c.textureHeight, colourAt);
-        Texture texture(image);
-        const Uploaded got = uploaded(texture);
-        ASSERT_EQ(got.width, c.textureWidth);
-        ASSERT_EQ(got.height, c.textureHeight);
-        for (int y = 0; y < got.height; ++y) {
-            for (int x = 0; x < got.width; ++x) {
-                const Rgb expected = x < c.width && y < c.height ? colourAt(x, y) : black;
-                ASSERT_EQ(got.at(x, y), expected) << "at " << x << ", " << y;
+        for (const auto& [how, make] : makers) {
+            SCOPED_TRACE(intToString(c.width) + "x" + intToString(c.height) + " " + how);
+            const std::shared_ptr<Texture> texture = make(image);
+            const Uploaded got = uploaded(*texture);
+            ASSERT_EQ(got.width, c.textureWidth);
+            ASSERT_EQ(got.height, c.textureHeight);
+            for (int y = 0; y < got.height; ++y) {
+                for (int x = 0; x < got.width; ++x) {
+                    const Rgb expected = x < c.width && y < c.height ? colourAt(x, y) : black;
+                    ASSERT_EQ(got.at(x, y), expected) << "at " << x << ", " << y;
+                }
             }
+            EXPECT_EQ(texture->texCoords()[2], static_cast<float>(c.width) / c.textureWidth);
+            EXPECT_EQ(texture->texCoords()[3], static_cast<float>(c.height) / c.textureHeight);
+            GLint alphaBits = -1;
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &alphaBits);
+            EXPECT_EQ(alphaBits, 0);
         }
-        EXPECT_EQ(texture.texCoords()[2], static_cast<float>(c.width) / c.textureWidth);
-        EXPECT_EQ(texture.texCoords()[3], static_cast<float>(c.height) / c.textureHeight);
-        GLint alphaBits = -1;
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &alphaBits);
-        EXPECT_EQ(alphaBits, 0);
     }
 }
 
@@ -259,7 +281,7 @@ TEST_F(TextureTest, RegistryLogsEveryEntryInListingOrderAndSkipsWhatIsNoPicture)
     logOf["dangling"] = {"[WARN] img/dangling: skipped: No such file or directory"};
 
     TextureRegistry registry;
-    registry.loadDirectory("img", windowLimits);
+    loadFolder(registry, "img", windowLimits);
 
     std::vector<std::string> expected;
     for (const auto& entry : std::filesystem::directory_iterator("img")) {
@@ -312,7 +334,7 @@ TEST_F(TextureTest, NoPictureAtAllIsFatal) {
         std::filesystem::remove_all("img");
         setUp();
         TextureRegistry registry;
-        EXPECT_THROW(registry.loadDirectory("img", windowLimits), FatalError);
+        EXPECT_THROW(loadFolder(registry, "img", windowLimits), FatalError);
         const std::vector<std::string> lines = logLines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "[ERROR] img: no picture could be loaded");
@@ -324,7 +346,7 @@ TEST_F(TextureTest, NoPictureAtAllIsFatal) {
 // magenta background, comes out black while its other colours stay.
 TEST_F(TextureTest, DemoPicturesAllLoad) {
     TextureRegistry registry;
-    registry.loadDirectory(demoPath("img"), windowLimits);
+    loadFolder(registry, demoPath("img"), windowLimits);
     EXPECT_GE(registry.size(), 4u);
     for (const std::string& line : logLines()) {
         EXPECT_TRUE(startsWith(line, "[INFO] ")) << line;

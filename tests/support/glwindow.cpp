@@ -35,7 +35,7 @@ GlWindow::~GlWindow() {
 
 void GlWindow::resetView() const {
     glClearColor(0, 0, 0, 0);
-    setUpFixedGlState(width_, height_);
+    setUpFixedGlState({0, 0, width_, height_});
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
