@@ -128,13 +128,6 @@ bool isRead(const PictureKind& kind) {
 
 }  // namespace
 
-// libtiff's handle is not closed when IMG_LoadTIF_RW gives up on a damaged
-// file: a few kilobytes each, once per picture, which is no fault to stop
-// the run for.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libtiff.so\n";
-}
-
 // Every surface SDL_image makes comes through here rather than from SDL.
 extern "C" SDL_Surface* SDL_CreateRGBSurface(Uint32 flags, int width, int height, int depth,
                                              Uint32 red, Uint32 green, Uint32 blue, Uint32 alpha) {
@@ -149,8 +142,8 @@ extern "C" SDL_Surface* SDL_CreateRGBSurface(Uint32 flags, int width, int height
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     enterScratchDirectory();
-    // Loads libtiff (and the others) once, not at each input.
-    IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG | IMG_INIT_TIF);
+    // Loads SDL_image's libraries once, not at each input.
+    IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG);
     return 0;
 }
 

@@ -5,12 +5,15 @@
 // Input: one control byte, then the picture file. The control byte's low
 // four bits choose the largest texture side (1 << (bits % 14): 1 to 8192, so
 // small sides exercise the reduction), its high four bits the pixel budget
-// (1 << (8 + 2 * bits) pixels: 256 to 2^38).
+// (1 << (8 + 2 * bits) pixels: 256 to 2^26, the program's own, which the
+// bits 9 to 15 give too). A larger budget would only measure how long a
+// header claiming a picture the program never decodes takes to fill.
 // A refusal with its reason is the expected way out of a bad file.
 //
-// Built three times: picture takes every file; heif (HEIF and AVIF) and jxl
-// (JPEG XL) take only files of their kinds and pass over the rest, so that
-// their whole run goes to those decoders.
+// Built four times: picture takes every file; heif (HEIF and AVIF), jxl
+// (JPEG XL) and tiff (TIFF) take only files of their kinds and pass over the
+// rest, so that their whole run goes to those decoders.
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <variant>
@@ -18,6 +21,7 @@
 #include "picture.h"
 #include "pictureheif.h"
 #include "picturejxl.h"
+#include "picturekinds.h"
 #include "scratch.h"
 
 namespace {
@@ -27,6 +31,9 @@ bool taken([[maybe_unused]] std::string_view file) {
     return isHeif(file) || isAvif(file);
 #elif defined(KELTO_FUZZ_JXL)
     return isJxl(file);
+#elif defined(KELTO_FUZZ_TIFF)
+    const PictureKind* kind = probePicture(file);
+    return kind != nullptr && std::string_view(kind->name) == "TIFF";
 #else
     return true;
 #endif
@@ -44,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     PictureLimits limits;
     limits.largestSide = 1 << ((data[0] & 0x0F) % 14);
-    limits.pixelBudget = int64_t{1} << (8 + 2 * (data[0] >> 4));
+    limits.pixelBudget =
+        std::min(int64_t{1} << (8 + 2 * (data[0] >> 4)), PictureLimits{}.pixelBudget);
     const std::string_view file(reinterpret_cast<const char*>(data) + 1, size - 1);
     if (!taken(file)) {
         return 0;

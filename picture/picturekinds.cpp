@@ -10,6 +10,7 @@
 #include "picturepng.h"
 #include "picturepnm.h"
 #include "picturetga.h"
+#include "picturetiff.h"
 #include "picturewebp.h"
 
 namespace {
@@ -43,10 +44,11 @@ const PictureKind kinds[] = {
     {.name = "TIFF",
      .matches =
          [](std::string_view bytes) {
-             return startsWith(bytes, "II*\0"sv) || startsWith(bytes, "MM\0*"sv);
+             // TIFF and BigTIFF, in either byte order.
+             return startsWith(bytes, "II*\0"sv) || startsWith(bytes, "MM\0*"sv) ||
+                    startsWith(bytes, "II+\0"sv) || startsWith(bytes, "MM\0+"sv);
          },
-     .sdlReader = IMG_LoadTIF_RW,
-     .header = tiffHeader},
+     .decode = decodeTiff},
     {.name = "PNM", .matches = isPnm, .decode = decodePnm},
     {.name = "PCX",
      .matches = isPcx,

@@ -6,19 +6,8 @@
 
 namespace {
 
-// Unsigned integers of `size` bytes at `at`, in either byte order; -1 when
-// the bytes are not there.
-int64_t bigEndian(std::string_view bytes, size_t at, size_t size) {
-    if (bytes.size() < at + size) {
-        return -1;
-    }
-    int64_t value = 0;
-    for (size_t i = 0; i < size; ++i) {
-        value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
-    }
-    return value;
-}
-
+// An unsigned little-endian integer of `size` bytes at `at`; -1 when the
+// bytes are not there.
 int64_t littleEndian(std::string_view bytes, size_t at, size_t size) {
     if (bytes.size() < at + size) {
         return -1;
@@ -65,35 +54,6 @@ PictureHeader bmpHeader(std::string_view bytes) {
     }
     // A negative height stores the rows top first.
     return sized(signedSide(width), signedSide(height));
-}
-
-PictureHeader tiffHeader(std::string_view bytes) {
-    const bool little = bytes[0] == 'I';
-    const auto number = [&](size_t at, size_t size) {
-        return little ? littleEndian(bytes, at, size) : bigEndian(bytes, at, size);
-    };
-    const int64_t directory = number(4, 4);
-    const int64_t entries = directory < 0 ? -1 : number(static_cast<size_t>(directory), 2);
-    int64_t width = -1;
-    int64_t height = -1;
-    for (int64_t i = 0; i < entries; ++i) {
-        const size_t entry = static_cast<size_t>(directory + 2 + 12 * i);
-        const int64_t tag = number(entry, 2);
-        const int64_t type = number(entry + 2, 2);
-        if (tag < 0) {
-            break;
-        }
-        // SHORT or LONG, the value in the entry itself.
-        const int64_t value = type == 3   ? number(entry + 8, 2)
-                              : type == 4 ? number(entry + 8, 4)
-                                          : -1;
-        if (tag == 256) {
-            width = value;
-        } else if (tag == 257) {
-            height = value;
-        }
-    }
-    return sized(width, height);
 }
 
 bool isTga(std::string_view bytes) {

@@ -33,6 +33,4 @@ bool isPcx(std::string_view bytes);
 bool isTga(std::string_view bytes);
 
 PictureHeader bmpHeader(std::string_view bytes);
-// The ImageWidth and ImageLength entries of the first directory.
-PictureHeader tiffHeader(std::string_view bytes);
 PictureHeader tgaHeader(std::string_view bytes);

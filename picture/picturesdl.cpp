@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <tiffio.h>
 
 #include <algorithm>
 #include <cstring>
@@ -199,10 +198,6 @@ TextureImage decodeWithSdlReader(std::string_view bytes, SdlImageReader read,
     // once: one picture at a time goes through them.
     static std::mutex sdlInUse;
     const std::lock_guard lock(sdlInUse);
-    // libtiff would print its complaints about a damaged file on the
-    // terminal; the reader's failure still gives the reason.
-    TIFFSetWarningHandler(nullptr);
-    TIFFSetErrorHandler(nullptr);
     const OwnedSurface picture = decodeSurface(bytes, read, kindName);
     SDL_SetColorKey(picture.get(), SDL_SRCCOLORKEY, 0);
     // The alpha channel is copied rather than blended onto the black band.

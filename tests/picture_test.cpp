@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -184,6 +185,13 @@ TEST(LoadPictureTest, PicturesShownOtherwiseThanBeforeShowTheColoursTheyWereMade
          0,
          0,
          {200, 100, 50}},
+        {"rgb-tif",
+         "palette index 0 (red) of a paletted TIFF is black, as in every paletted picture: "
+         "libtiff's reader, which SDL_image used, expanded the palette",
+         0,
+         0,
+         {0, 0, 0}},
+        {"rgb-tif", "palette index 1 of the same TIFF keeps its colour", 0, 1, {204, 0, 51}},
         {"pgm-plain-10-bits",
          "SDL_image reads no PNM of samples above 255; 1023 of 1023 is white",
          0,

@@ -12,11 +12,13 @@
 // A picture whose power-of-two sides would exceed the largest texture side
 // is reduced (a box filter, aspect kept) to the largest size whose texture
 // fits; usedWidth and usedHeight then differ from fileWidth and fileHeight.
-// PNG, GIF, baseline JPEG, lossy WebP, PNM, ICO and CUR pictures are
+// PNG, GIF, baseline JPEG, lossy WebP, PNM, ICO, CUR and TIFF pictures are
 // reduced while they are decoded, so a huge one never exists at full size
-// in memory; the others (progressive JPEG, lossless or animated WebP, and
-// the kinds SDL_image reads: BMP, TIFF, TGA) are decoded whole, and only
-// when their size in pixels is within the pixel budget. XPM, PCX, LBM
+// in memory (a TIFF when each of its strips is within the pixel budget); the
+// others (progressive JPEG, lossless or animated WebP, and the kinds
+// SDL_image reads: BMP, TGA) are decoded whole, and only when their size in
+// pixels is within the pixel budget. A TIFF is turned upright by its
+// orientation tag. XPM, PCX, LBM
 // and XCF are refused: SDL_image's readers of them are unsafe on damaged
 // files.
 //
@@ -26,8 +28,8 @@
 // - Bytes of no known kind, a kind whose reader is unsafe on damaged files,
 //   a damaged or truncated picture, a header that claims more than the file
 //   holds, a picture without pixels: each is refused with the reason.
-// - A picture within the largest side comes out at its own size, pixel for
-//   pixel as SDL_image decodes it (for the kinds it reads).
+// - A picture within the largest side comes out at its own size (upright),
+//   pixel for pixel as SDL_image decodes it (for the kinds it reads).
 //
 // The kinds, and how to add one, are in the table of picturekinds.h.
 #pragma once
