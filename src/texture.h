@@ -104,7 +104,7 @@ void logLoading(const std::string& path, const PictureResult& picture, int large
 size_t textureBytes(const TextureImage& image);
 
 // How many bytes of textures the program's registry holds at once.
-inline constexpr size_t defaultTextureBudget = size_t{256} << 20;
+inline constexpr size_t defaultTextureBudget = size_t{240} << 20;
 
 // The pictures the ready-go objects choose from, in the order of their paths:
 // every picture known to load, each chosen with the same chance. The
