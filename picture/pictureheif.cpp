@@ -74,7 +74,9 @@ void refuseOnError(const heif_error& error, const std::string& kind) {
     }
 }
 
-// The primary image, within the budget both as stored and as shown.
+// The primary image, within the budget both as shown and as stored. The
+// size shown is checked first, so a refusal names the picture's own size
+// whatever padding an encoder gave the stored one.
 std::unique_ptr<heif_image_handle, HandleDeleter> primaryImage(heif_context* context,
                                                                const PictureLimits& limits,
                                                                const std::string& kind) {
@@ -82,10 +84,10 @@ std::unique_ptr<heif_image_handle, HandleDeleter> primaryImage(heif_context* con
     refuseOnError(heif_context_get_primary_image_handle(context, &handle), kind);
     std::unique_ptr<heif_image_handle, HandleDeleter> primary(handle);
     const std::string what = kind + " picture";
-    refuseAboveBudget(limits.pixelBudget, what, heif_image_handle_get_ispe_width(handle),
-                      heif_image_handle_get_ispe_height(handle));
     refuseAboveBudget(limits.pixelBudget, what, heif_image_handle_get_width(handle),
                       heif_image_handle_get_height(handle));
+    refuseAboveBudget(limits.pixelBudget, what, heif_image_handle_get_ispe_width(handle),
+                      heif_image_handle_get_ispe_height(handle));
     return primary;
 }
 

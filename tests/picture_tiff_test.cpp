@@ -88,6 +88,34 @@ std::string palettedTiff(const std::vector<uint8_t>& indices, const std::vector<
                          {320, 3, 768, 8 + width}});
 }
 
+// A 4 x 4 uncompressed 8-bit RGBA TIFF of one colour whose alpha is
+// associated: the colour stored multiplied by the alpha, as the format asks.
+// (ImageMagick 7 writes the colour as it was under that same label, so such
+// files are made here.)
+std::string associatedAlphaTiff(Colour colour, int alpha) {
+    std::string data;
+    for (int pixel = 0; pixel < 16; ++pixel) {
+        for (const int value : colour) {
+            data.push_back(static_cast<char>((value * alpha + 127) / 255));
+        }
+        data.push_back(static_cast<char>(alpha));
+    }
+    const auto bitsAt = static_cast<uint32_t>(8 + data.size());
+    for (int sample = 0; sample < 4; ++sample) {
+        appendLittle(data, 8, 2);
+    }
+    return tiffOf(data, {{256, 4, 1, 4},
+                         {257, 4, 1, 4},
+                         {258, 3, 4, bitsAt},
+                         {259, 3, 1, 1},
+                         {262, 3, 1, 2},
+                         {273, 4, 1, 8},
+                         {277, 3, 1, 4},
+                         {278, 4, 1, 4},
+                         {279, 4, 1, 64},
+                         {338, 3, 1, 1}});
+}
+
 // The Group 4 fax data of `rows` white rows: a bit a row (a row the same as
 // the one above, the least a fax row can take), then the end-of-data mark.
 std::string whiteFaxRows(uint32_t rows) {
@@ -165,15 +193,15 @@ TEST(TiffPictureTest, ShowsTheColourItWasMadeFrom) {
          {200, 100, 50},
          0},
         {"associated alpha, half transparent",
-         solidTiff("rgba(200,100,50,0.5)", "-alpha set -define tiff:alpha=associated"),
+         associatedAlphaTiff({200, 100, 50}, 128),
          {200, 100, 50},
          1},
-        {"associated alpha, 8 bits, a quarter opaque",
-         solidTiff("rgba(200,100,52,0.25)", "-alpha set -depth 8 -define tiff:alpha=associated"),
+        {"associated alpha, a quarter opaque",
+         associatedAlphaTiff({200, 100, 52}, 64),
          {200, 100, 52},
          3},
         {"associated alpha, transparent: its colour is lost",
-         solidTiff("rgba(200,100,50,0)", "-alpha set -define tiff:alpha=associated"),
+         associatedAlphaTiff({200, 100, 50}, 0),
          {0, 0, 0},
          0},
         {"CIELab white", solidTiff("white", "-colorspace Lab"), {255, 255, 255}, 0},
