@@ -72,11 +72,14 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The libraries are read from the programs (and added after these); libheif's
-# HEVC and AV1 decoders are not: libheif1 before 1.16 has them built in,
-# later ones load them from plugin packages.
+# The libraries are read from the programs (and added after these); those
+# loaded at run time are not: libjxl, any of its releases the picture library
+# knows, and libheif's HEVC and AV1 decoders (libheif1 before 1.16 has them
+# built in, later ones load them from plugin packages).
+list(TRANSFORM KELTO_JXL_RELEASES PREPEND "libjxl" OUTPUT_VARIABLE jxl_packages)
+list(JOIN jxl_packages " | " jxl_packages)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libheif-plugin-libde265 | libheif1 (<< 1.16), libheif-plugin-dav1d | libheif-plugin-aomdec | libheif1 (<< 1.16)")
+    "${jxl_packages}, libheif-plugin-libde265 | libheif1 (<< 1.16), libheif-plugin-dav1d | libheif-plugin-aomdec | libheif1 (<< 1.16)")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Directories as Debian has them, whatever the umask of the build.

@@ -6,7 +6,9 @@
 // to the size shown. The decoder turns the picture upright as its
 // orientation says, so the size is the upright one; grey pictures come out
 // as grey red, green and blue; alpha is dropped. libjxl runs on the calling
-// thread alone.
+// thread alone. It is loaded by name when the first JPEG XL picture is
+// decoded, as each of its releases has a library name of its own; where
+// none is installed, every JPEG XL picture is refused and says so.
 //
 // Signatures: the codestream's FF 0A, or the container's first box.
 //
