@@ -97,7 +97,7 @@ public:
         if (jxl.subscribeEvents(decoder.get(), JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE) !=
                 JXL_DEC_SUCCESS ||
             jxl.setInput(decoder.get(), reinterpret_cast<const uint8_t*>(bytes.data()),
-                               bytes.size()) != JXL_DEC_SUCCESS) {
+                         bytes.size()) != JXL_DEC_SUCCESS) {
             throw PictureRefused("JPEG XL: the decoder cannot start");
         }
         jxl.closeInput(decoder.get());

@@ -51,8 +51,7 @@ std::vector<std::string> listingOrder() {
 }
 
 // A decode held until letGo(): the load function decodes every path but the
-// held one at once. The listing that uses it must go first, or its workers
-// never end: a LetGoAtEnd made after the listing lets go however a test ends.
+// held one at once.
 class HeldDecode {
 public:
     explicit HeldDecode(std::string held) : held(std::move(held)) {}
@@ -78,9 +77,23 @@ private:
     bool done = false;
 };
 
-struct LetGoAtEnd {
-    HeldDecode& decode;
-    ~LetGoAtEnd() { decode.letGo(); }
+// The listing of img/ with its first entry's decode held, after loading for
+// 100 ms: the pictures after the first are in by then. It lets the decode go
+// before the listing ends however a test ends, or the listing's workers
+// would never end.
+struct ListingWithHeldFirstEntry {
+    ListingWithHeldFirstEntry()
+        : paths(listingOrder()),
+          firstDecode(paths[0]),
+          listing("img", windowLimits.largestSide, firstDecode.load()) {
+        listing.loadUntil(registry, std::chrono::steady_clock::now() + 100ms);
+    }
+    ~ListingWithHeldFirstEntry() { firstDecode.letGo(); }
+
+    const std::vector<std::string> paths;
+    HeldDecode firstDecode;
+    TextureRegistry registry;
+    FolderListing listing;
 };
 
 class FolderListingTest : public ImgFixture {
@@ -115,13 +128,8 @@ protected:
 // every entry after it, wait for it, so the log stays in listing order.
 TEST_F(FolderListingTest, ASlowFirstEntryHoldsBackNeitherThePicturesNorTheLogOrder) {
     savePictures(3);
-    const std::vector<std::string> paths = listingOrder();
-    HeldDecode slow(paths[0]);
-    TextureRegistry registry;
-    FolderListing listing("img", windowLimits.largestSide, slow.load());
-    const LetGoAtEnd letGoAtEnd{slow};
-
-    listing.loadUntil(registry, std::chrono::steady_clock::now() + 100ms);
+    ListingWithHeldFirstEntry held;
+    auto& [paths, slow, registry, listing] = held;
     EXPECT_GE(registry.size(), 1u);
     EXPECT_FALSE(listing.done());
     EXPECT_EQ(readWholeFile("out.txt"), "") << "a line before the first entry's own";
@@ -148,12 +156,8 @@ TEST_F(FolderListingTest, ASlowFirstEntryHoldsBackNeitherThePicturesNorTheLogOrd
 // it, which waited for its own, come at once.
 TEST_F(FolderListingTest, AnEntryReportedOnWhileItLoadsLetsTheLinesAfterItThrough) {
     savePictures(2);
-    const std::vector<std::string> paths = listingOrder();
-    HeldDecode slow(paths[0]);
-    TextureRegistry registry;
-    FolderListing listing("img", windowLimits.largestSide, slow.load());
-    const LetGoAtEnd letGoAtEnd{slow};
-    listing.loadUntil(registry, std::chrono::steady_clock::now() + 100ms);
+    ListingWithHeldFirstEntry held;
+    auto& [paths, slow, registry, listing] = held;
     ASSERT_EQ(registry.size(), 1u);
     EXPECT_EQ(readWholeFile("out.txt"), "");
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "picture.h"
+#include "refusal.h"
 
 namespace {
 
@@ -236,10 +237,7 @@ TEST_F(MadeFiles, RefusesDamagedAndOversizedFilesNamingTheirKind) {
          "not a picture of a known kind"},
     };
     for (const auto& c : cases) {
-        const PictureResult result = pictureFromBytes(c.bytes, c.limits);
-        const auto* refusal = std::get_if<std::string>(&result);
-        ASSERT_NE(refusal, nullptr) << c.name << " was decoded";
-        EXPECT_EQ(refusal->substr(0, c.reason.size()), c.reason) << c.name << ": " << *refusal;
+        expectRefusedFor(c.name, c.bytes, c.limits, c.reason);
     }
 }
 

@@ -28,6 +28,7 @@
 #include "picture.h"
 #include "picturecanvas.h"
 #include "picturekinds.h"
+#include "refusal.h"
 
 namespace {
 
@@ -642,13 +643,11 @@ TEST(LoadPictureTest, RefusesBadFilesWithTheReason) {
          "picture of an unusable pixel format (4 bits a pixel)", "Unknown pixel format"},
     };
     for (const auto& c : cases) {
-        const PictureResult result = pictureFromBytes(c.bytes, c.limits);
-        const auto* refusal = std::get_if<std::string>(&result);
-        ASSERT_NE(refusal, nullptr) << c.name << " was decoded";
-        EXPECT_FALSE(refusal->empty()) << c.name;
-        const bool sdlsReason = !c.orSdlsReason.empty() && refusal->starts_with(c.orSdlsReason);
-        if (!sdlsReason) {
-            EXPECT_EQ(refusal->substr(0, c.reason.size()), c.reason) << c.name << ": " << *refusal;
+        const auto refusal = refusalOf(c.name, c.bytes, c.limits);
+        const bool sdlsReason =
+            !c.orSdlsReason.empty() && refusal && refusal->starts_with(c.orSdlsReason);
+        if (refusal && !sdlsReason) {
+            EXPECT_TRUE(refusal->starts_with(c.reason)) << c.name << ": " << *refusal;
         }
     }
 }
@@ -669,11 +668,9 @@ TEST(LoadPictureTest, ARefusalGivesItsOwnReasonNeverAnEarlierErrorText) {
     };
     for (const auto& c : cases) {
         SDL_SetError("%s", stale.c_str());
-        const PictureResult result = pictureFromBytes(c.bytes, noReduction);
-        const auto* refusal = std::get_if<std::string>(&result);
-        ASSERT_NE(refusal, nullptr) << c.name << " was decoded";
-        EXPECT_FALSE(refusal->empty()) << c.name;
-        EXPECT_EQ(refusal->find(stale), std::string::npos) << c.name << ": " << *refusal;
+        if (const auto refusal = refusalOf(c.name, c.bytes, noReduction)) {
+            EXPECT_EQ(refusal->find(stale), std::string::npos) << c.name << ": " << *refusal;
+        }
     }
 }
 

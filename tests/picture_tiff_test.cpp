@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "picture.h"
+#include "refusal.h"
 
 namespace {
 
@@ -381,10 +382,7 @@ TEST(TiffPictureTest, RefusesBadFilesWithTheReason) {
          "TIFF picture of 2000x1000 read in bands of 2000x100 exceeds the pixel budget"},
     };
     for (const auto& c : cases) {
-        const PictureResult result = pictureFromBytes(c.bytes, c.limits);
-        const auto* refusal = std::get_if<std::string>(&result);
-        ASSERT_NE(refusal, nullptr) << c.name << " was decoded";
-        EXPECT_EQ(refusal->substr(0, c.reason.size()), c.reason) << c.name << ": " << *refusal;
+        expectRefusedFor(c.name, c.bytes, c.limits, c.reason);
     }
 }
 
