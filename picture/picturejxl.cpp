@@ -78,17 +78,13 @@ const JxlLibrary& jxlLibrary() {
     return *jxl;
 }
 
-struct DecoderDeleter {
-    void operator()(JxlDecoder* decoder) const { jxlLibrary().destroy(decoder); }
-};
-
 const JxlPixelFormat rgb{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
 
 // The first frame's pixels, red, green and blue, rows packed.
 class DecodedFrame {
 public:
     DecodedFrame(std::string_view bytes, const PictureLimits& limits)
-        : jxl(jxlLibrary()), decoder(jxl.create(nullptr)) {
+        : jxl(jxlLibrary()), decoder(jxl.create(nullptr), jxl.destroy) {
         if (!decoder) {
             throw PictureRefused("JPEG XL: not enough memory");
         }
@@ -149,7 +145,7 @@ private:
     }
 
     const JxlLibrary& jxl;
-    std::unique_ptr<JxlDecoder, DecoderDeleter> decoder;
+    std::unique_ptr<JxlDecoder, decltype(JxlLibrary::destroy)> decoder;
 };
 
 }  // namespace

@@ -647,7 +647,8 @@ TEST(LoadPictureTest, RefusesBadFilesWithTheReason) {
         const bool sdlsReason =
             !c.orSdlsReason.empty() && refusal && refusal->starts_with(c.orSdlsReason);
         if (refusal && !sdlsReason) {
-            EXPECT_TRUE(refusal->starts_with(c.reason)) << c.name << ": " << *refusal;
+            EXPECT_TRUE(refusal->starts_with(c.reason))
+                << c.name << ": " << *refusal << "; expected a reason starting " << c.reason;
         }
     }
 }

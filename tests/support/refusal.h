@@ -30,6 +30,7 @@ inline std::optional<std::string> refusalOf(const std::string& name, const std::
 inline void expectRefusedFor(const std::string& name, const std::string& bytes,
                              const PictureLimits& limits, const std::string& reasonStart) {
     if (const auto refusal = refusalOf(name, bytes, limits)) {
-        EXPECT_TRUE(refusal->starts_with(reasonStart)) << name << ": " << *refusal;
+        EXPECT_TRUE(refusal->starts_with(reasonStart))
+            << name << ": " << *refusal << "; expected a reason starting " << reasonStart;
     }
 }
