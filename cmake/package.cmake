@@ -1,7 +1,8 @@
 # The Debian package (scripts/package runs cpack -G DEB on a release build):
 # both programs and the demo folder as installed above, plus the launcher,
-# the manual page, desktop entries with their icons, the changelog and the
-# copyright file. The version is the project's.
+# the manual page, desktop entries with their icons, the reference that the
+# manual page sends its reader to, the changelog and the copyright file. The
+# version is the project's.
 
 find_program(KELTO_CONVERT convert REQUIRED)
 find_program(KELTO_GZIP gzip REQUIRED)
@@ -19,7 +20,8 @@ endfunction()
 configure_file(${package_sources}/kelto.6.in ${package_dir}/kelto.6 @ONLY)
 kelto_gzip(${package_dir}/kelto.6 ${package_dir}/kelto.6.gz)
 kelto_gzip(${package_sources}/changelog ${package_dir}/changelog.gz)
-set(package_files ${package_dir}/kelto.6.gz ${package_dir}/changelog.gz)
+kelto_gzip(${CMAKE_SOURCE_DIR}/docs/reference.md ${package_dir}/reference.md.gz)
+set(package_files ${package_dir}/kelto.6.gz ${package_dir}/changelog.gz ${package_dir}/reference.md.gz)
 # One page covers the three commands.
 foreach(page kelto-swirl kelto-start)
     file(CREATE_LINK kelto.6.gz ${package_dir}/${page}.6.gz SYMBOLIC)
@@ -52,7 +54,7 @@ add_custom_target(package_files ALL DEPENDS ${package_files})
 
 install(PROGRAMS ${package_sources}/kelto-start DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${package_dir}/kelto.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES ${package_dir}/changelog.gz ${package_sources}/copyright
+install(FILES ${package_dir}/changelog.gz ${package_dir}/reference.md.gz ${package_sources}/copyright
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_PACKAGE_NAME kelto)

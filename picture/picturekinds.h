@@ -1,7 +1,7 @@
 // picturekinds: every kind of picture the library knows, one row a kind:
 // its name, how its bytes are recognised, and how it is decoded or why it
 // never is. The probe, the dispatcher (loadPicture), the fuzzer of
-// SDL_image's readers and the README's table of kinds all follow it.
+// SDL_image's readers and the table of kinds in docs/reference.md follow it.
 //
 // How to add a kind:
 // 1. Write its decoder as a module of its own, picture<kind>.h/.cpp beside
@@ -16,8 +16,8 @@
 //    order and the first whose test matches takes the file, so a kind whose
 //    test is loose (TGA has no signature at all) goes after every kind its
 //    bytes could also fit.
-// 3. Add its line to the README's table of kinds (a test checks that every
-//    row has one), and a case of it to the picture tests.
+// 3. Add its line to the table of kinds in docs/reference.md (a test
+//    checks that every row has one), and a case of it to the picture tests.
 // A kind read whole by SDL_image has no decoder but its SDL_image reader
 // and its header's size reader (pictureprobe); a kind never read names the
 // reason instead, and keeps its reader for the fuzzer to show why.

@@ -675,20 +675,20 @@ TEST(LoadPictureTest, ARefusalGivesItsOwnReasonNeverAnEarlierErrorText) {
     }
 }
 
-// The README's table of kinds: its rows, by the kinds their first cell names
+// The reference's table of kinds (docs/reference.md): its rows, by the kinds their first cell names
 // ("BMP, TIFF, PNM (PBM, PGM, PPM)" names BMP, TIFF, PNM, PBM, ...; a name
 // may hold a space, as "JPEG XL" does).
-struct ReadmeKindRow {
+struct ReferenceKindRow {
     std::vector<std::string> names;
     std::string loads;
     std::string notes;
 };
 
-std::vector<ReadmeKindRow> readmeKindRows() {
-    std::ifstream readme(fs::path(KELTO_SOURCE_DIR) / "README.md");
-    std::vector<ReadmeKindRow> rows;
+std::vector<ReferenceKindRow> referenceKindRows() {
+    std::ifstream reference(fs::path(KELTO_SOURCE_DIR) / "docs/reference.md");
+    std::vector<ReferenceKindRow> rows;
     bool inTable = false;
-    for (std::string line; std::getline(readme, line);) {
+    for (std::string line; std::getline(reference, line);) {
         if (line == "| kind | loads | notes |") {
             inTable = true;
         } else if (inTable && line.rfind("|---", 0) == 0) {
@@ -701,7 +701,7 @@ std::vector<ReadmeKindRow> readmeKindRows() {
             for (std::string cell; std::getline(in, cell, '|');) {
                 cells.push_back(cell.substr(0, cell.find_last_not_of(' ') + 1));
             }
-            ReadmeKindRow row{{}, cells.at(1).substr(1), cells.at(2).substr(1)};
+            ReferenceKindRow row{{}, cells.at(1).substr(1), cells.at(2).substr(1)};
             std::string name;
             for (const char c : cells.at(0) + ",") {
                 if (c != ',' && c != '(' && c != ')') {
@@ -720,23 +720,23 @@ std::vector<ReadmeKindRow> readmeKindRows() {
     return rows;
 }
 
-// Each kind the library knows has its row in the README, which says whether
+// Each kind the library knows has its row in the reference, which says whether
 // it loads and, for a kind never read, why.
-TEST(PictureKindsTest, TheReadmeTableOfKindsFollowsTheLibrarysTable) {
-    const std::vector<ReadmeKindRow> rows = readmeKindRows();
-    ASSERT_FALSE(rows.empty()) << "no table of kinds in the README";
+TEST(PictureKindsTest, TheReferenceTableOfKindsFollowsTheLibrarysTable) {
+    const std::vector<ReferenceKindRow> rows = referenceKindRows();
+    ASSERT_FALSE(rows.empty()) << "no table of kinds in docs/reference.md";
     for (const PictureKind& kind : pictureKinds()) {
-        const auto row = std::find_if(rows.begin(), rows.end(), [&](const ReadmeKindRow& r) {
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const ReferenceKindRow& r) {
             return std::find(r.names.begin(), r.names.end(), kind.name) != r.names.end();
         });
         if (row == rows.end()) {
-            ADD_FAILURE() << kind.name << " has no row in the README's table of kinds";
+            ADD_FAILURE() << kind.name << " has no row in the table of kinds of docs/reference.md";
             continue;
         }
         if (kind.refusal != nullptr) {
             EXPECT_EQ(row->loads, "no") << kind.name;
             EXPECT_NE(row->notes.find(kind.refusal), std::string::npos)
-                << kind.name << ": the README does not give the reason: " << kind.refusal;
+                << kind.name << ": docs/reference.md does not give the reason: " << kind.refusal;
         } else {
             EXPECT_EQ(row->loads, "yes") << kind.name;
         }
