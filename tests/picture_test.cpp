@@ -743,6 +743,26 @@ TEST(PictureKindsTest, TheReferenceTableOfKindsFollowsTheLibrarysTable) {
     }
 }
 
+// The manual page's PICTURES section names every kind, those read and those
+// refused, so that "man kelto" answers whether a picture can show.
+TEST(PictureKindsTest, TheManualPageNamesEveryKind) {
+    std::ifstream page(fs::path(KELTO_SOURCE_DIR) / "packaging/kelto.6.in");
+    std::string section;
+    bool inPictures = false;
+    for (std::string line; std::getline(page, line);) {
+        if (line.rfind(".SH ", 0) == 0) {
+            inPictures = line == ".SH PICTURES";
+        } else if (inPictures) {
+            section += line + " ";
+        }
+    }
+    ASSERT_FALSE(section.empty()) << "no PICTURES section in the manual page";
+    for (const PictureKind& kind : pictureKinds()) {
+        EXPECT_NE(section.find(kind.name), std::string::npos)
+            << kind.name << " is not named in the manual page's PICTURES section";
+    }
+}
+
 // Only regular files are opened: a FIFO would block the reader for ever.
 TEST(LoadPictureTest, RefusesWhatIsNotARegularFileUnopened) {
     const fs::path folder =
