@@ -675,9 +675,9 @@ TEST(LoadPictureTest, ARefusalGivesItsOwnReasonNeverAnEarlierErrorText) {
     }
 }
 
-// The reference's table of kinds (docs/reference.md): its rows, by the kinds their first cell names
-// ("BMP, TIFF, PNM (PBM, PGM, PPM)" names BMP, TIFF, PNM, PBM, ...; a name
-// may hold a space, as "JPEG XL" does).
+// The table of kinds in docs/reference.md: its rows, by the kinds their
+// first cell names ("BMP, TIFF, PNM (PBM, PGM, PPM)" names BMP, TIFF, PNM,
+// PBM, ...; a name may hold a space, as "JPEG XL" does).
 struct ReferenceKindRow {
     std::vector<std::string> names;
     std::string loads;
