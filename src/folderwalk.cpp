@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "log.h"
 
@@ -60,14 +61,28 @@ void FolderWalk::openNext(std::vector<std::string>& files) {
     struct stat info;
     if (fstat(dirfd(folder), &info) == 0) {
         const auto [first, isNew] = folderIds.try_emplace({info.st_dev, info.st_ino}, path);
-        if (!isNew) {
+        if (!isNew && sameFolder(first->second, info)) {
             Log::warn(path + ": skipped: the same folder as " + first->second);
             closedir(folder);
             return;
         }
+        first->second = path;
     }
     current = folder;
     currentPath = path;
+    if (path != root) {
+        opened.push_back(path.substr(root.size() + 1));
+    }
+}
+
+bool FolderWalk::sameFolder(const std::string& path, const struct stat& folder) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && info.st_dev == folder.st_dev &&
+           info.st_ino == folder.st_ino;
+}
+
+std::vector<std::string> FolderWalk::takeFoldersOpened() {
+    return std::exchange(opened, {});
 }
 
 void FolderWalk::take(const std::string& path, unsigned char type,

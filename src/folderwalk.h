@@ -9,7 +9,8 @@
 //   folder (by device and inode) is read once: a second way to one read
 //   already (a link to a parent, a loop of links) is logged once where it
 //   is met, "<path>: skipped: the same folder as <first path>", and not
-//   entered.
+//   entered. A folder no longer found where it was read (moved within the
+//   tree) is read again where it is met now.
 // - Entries whose names start with "." (".thumbnails", ".git") are hidden
 //   and passed over silently, files and folders alike.
 // - A folder that cannot be read is logged, "<path>: skipped: cannot read
@@ -26,6 +27,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -51,11 +53,16 @@ public:
     // reached yet).
     const std::string& failure() const { return rootFailure; }
     size_t foldersRead() const { return folderIds.size(); }
+    // The folders opened since the last call, below the top folder, by
+    // their paths relative to it.
+    std::vector<std::string> takeFoldersOpened();
 
 private:
     void openNext(std::vector<std::string>& files);
     void take(const std::string& path, unsigned char type, std::vector<std::string>& files);
     void closeCurrent();
+    // Whether the path leads to that folder still.
+    static bool sameFolder(const std::string& path, const struct stat& folder);
 
     std::string root;
     std::deque<std::string> queued;
@@ -64,4 +71,5 @@ private:
     std::string rootFailure;
     // Every folder opened, by device and inode, with the path it was read by.
     std::map<std::pair<dev_t, ino_t>, std::string> folderIds;
+    std::vector<std::string> opened;
 };

@@ -89,6 +89,13 @@ void LivePictures::walkOn(TextureRegistry& registry) {
         registry.list(path);
         ++filesListed;
     }
+    for (const std::string& subfolder : walk->takeFoldersOpened()) {
+        if (!watch->watchSubfolder(subfolder) && !watchLimitTold && watch->watching()) {
+            Log::warn(folder + "/" + subfolder + ": changes not followed here nor in the " +
+                      "subfolders read after it: " + watch->subfolderFailure());
+            watchLimitTold = true;
+        }
+    }
     if (walk->done() && walk->failure().empty()) {
         Log::info(folder + ": " + intToString(static_cast<int32_t>(filesListed)) +
                   " files listed in " + intToString(static_cast<int32_t>(walk->foldersRead())) +

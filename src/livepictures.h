@@ -50,10 +50,12 @@
 // loaded stay and nothing more is followed; "<folder>: too many changes at
 // once, some were missed" for each read that lost changes.
 //
-// In a tree, the folder's watch follows its top level only: a file or
-// folder that arrives there is listed (walked), one that goes leaves the
-// choice, with everything under it ("<path>: removed"). A picture that
-// turns out to be a folder is walked.
+// In a tree, every folder read is watched as the walk opens it: a file or
+// folder that arrives is listed (walked), one that goes leaves the choice,
+// with everything under it ("<path>: removed"). At the system's limit of
+// watches the warning "<folder>/<subfolder>: changes not followed here nor
+// in the subfolders read after it: <reason>", once. A picture that turns out
+// to be a folder is walked.
 //
 // Every call needs the GL context current on the calling thread.
 #pragma once
@@ -75,10 +77,10 @@
 #include "texture.h"
 
 // How long start-up waits for the rest of the folder once one picture is in.
-inline constexpr std::chrono::milliseconds listingWait{300};
+inline constexpr std::chrono::milliseconds listingWait{150};
 // How long start-up walks a tree before drawing its first picture, for a
 // first choice over most of a library, however large.
-inline constexpr std::chrono::milliseconds treeWait{100};
+inline constexpr std::chrono::milliseconds treeWait{50};
 // The entries a pass walks of a tree: a library of 100,000 files is listed
 // in a few seconds, for a millisecond or two a pass.
 inline constexpr size_t walkSlice = 1000;
@@ -141,4 +143,5 @@ private:
     std::optional<Upload> uploading;
     LoadsInFlight inFlight;
     bool failureTold = false;
+    bool watchLimitTold = false;
 };

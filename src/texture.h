@@ -103,11 +103,11 @@ void logLoading(const std::string& path, const PictureResult& picture, int large
 // The bytes a texture of the image takes in the driver: four a texel.
 size_t textureBytes(const TextureImage& image);
 
-// How many bytes of textures the program's registry holds at once: the
-// picture on screen, the one chosen to come next and a few more, whatever
-// the folder holds. Four pictures of a 1024 x 768 window's largest texture
-// side (1024 x 1024); the small pictures of a demo folder all fit.
-inline constexpr size_t defaultTextureBudget = size_t{16} << 20;
+// How many bytes of textures the program's registry holds at once, whatever
+// the folder holds: the picture on screen and the one chosen to come next
+// at a 1024 x 768 window's largest texture side (1024 x 1024); the small
+// pictures of a demo folder all fit.
+inline constexpr size_t defaultTextureBudget = size_t{8} << 20;
 
 // The pictures the ready-go objects choose from, in the order of their paths:
 // every picture known to load, each chosen with the same chance. The
