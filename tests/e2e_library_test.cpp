@@ -56,6 +56,26 @@ TEST(LibraryTest, OnlyThePictureShownAndTheOneAheadAreDecoded) {
     EXPECT_EQ(countOf(result.log, "[WARN] lib"), 0u) << result.log;
 }
 
+// The walk watches every folder it reads: a subfolder removed deep in the
+// tree takes its pictures out of the choice.
+TEST(LibraryTest, ASubfolderRemovedWhileRunningLeavesTheChoice) {
+    ScratchDir dir;
+    installDemo(dir.path());
+    savePictures(dir.path() + "/lib/2024", 3);
+    savePictures(dir.path() + "/lib/2024/party", 3);
+    ProgramRun run("kelto", dir.path(), {}, {{"KELTO_PICTURES", "lib"}});
+    ASSERT_TRUE(run.waitForLog("lib: 6 files listed in 3 folders"));
+    std::filesystem::remove_all(dir.path() + "/lib/2024/party");
+    EXPECT_TRUE(run.waitForLogCount(": removed", 3, 10));
+    run.signal(SIGTERM);
+    const RunResult result = run.wait();
+    EXPECT_EQ(result.status, 0);
+    for (int n = 0; n < 3; ++n) {
+        const std::string line = "[INFO] lib/2024/party/p" + std::to_string(n) + ".bmp: removed";
+        EXPECT_NE(result.log.find(line), std::string::npos) << line << "\n" << result.log;
+    }
+}
+
 struct Source {
     const char* name;
     Settings settings;
