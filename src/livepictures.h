@@ -9,10 +9,10 @@
 // is ready.
 //
 // For a folder read with its subfolders (picturefolder.h), nothing is
-// decoded as it is listed: the tree is walked (folderwalk.h) for at most
-// treeWait at start-up, or until one picture is found, and the first picture
-// drawn is decoded then, another drawn while one turns out to hold no
-// picture; the walk goes on beside the animation, walkSlice entries a pass,
+// decoded as it is listed: the tree is walked (folderwalk.h) for treeWait at
+// start-up (or to its end), and the first picture drawn is decoded then,
+// another drawn while one turns out to hold no picture (walking on while
+// none is left); the walk goes on beside the animation, walkSlice entries a pass,
 // each file joining the choice undecoded. A picture is decoded, and its
 // lines logged, when it is chosen to come next. The walk's end is logged,
 // "<folder>: <N> files listed in <M> folders".
