@@ -100,10 +100,16 @@ TextureRegistry::TextureRegistry(size_t budgetBytes) : budget(budgetBytes) {}
 
 std::shared_ptr<Texture> TextureRegistry::get(const std::string& path,
                                               const PictureLimits& limits) {
-    if (const auto found = byPath.find(path); found != byPath.end() && found->second.texture) {
-        return found->second.texture;
+    if (!byPath.contains(path)) {
+        return add(path, loadPicture(path, limits), limits.largestSide);
     }
-    return add(path, loadPicture(path, limits), limits.largestSide);
+    // Known already, its texture let go for the budget: decoded again, and
+    // held in place of the least recently shown.
+    if (awaitsTexture(path)) {
+        restore(path, loadPicture(path, limits));
+    }
+    const auto found = byPath.find(path);
+    return found != byPath.end() ? found->second.texture : nullptr;
 }
 
 void logLoading(const std::string& path, const PictureResult& picture, int largestSide) {

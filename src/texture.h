@@ -136,8 +136,9 @@ public:
     // back from the workers yet.
     void setLimits(const PictureLimits& limits) { limits_ = limits; }
     // The texture registered for the path, loaded first when it is not yet
-    // registered or has no texture; nullptr (after a warning) when the path
-    // holds no usable picture.
+    // registered (and logged), or decoded again when it has no texture (as
+    // restore does); nullptr (after a warning) when the path holds no usable
+    // picture.
     std::shared_ptr<Texture> get(const std::string& path, const PictureLimits& limits);
     // logLoading, then admit. The texture, when the caller has made it of
     // the picture already (see TextureStrips), is `made`; so in admit and
