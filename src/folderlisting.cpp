@@ -2,6 +2,9 @@
 
 #include <dirent.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
 #include <utility>
 #include <variant>
@@ -13,11 +16,12 @@ namespace {
 using namespace std::chrono_literals;
 
 // Entry names in the order the file system gives them, "." and ".." left
-// out; nothing for a directory that cannot be read.
-std::vector<std::string> listDirectory(const std::string& directory) {
+// out; nothing for a directory that cannot be read, with the reason.
+std::vector<std::string> listDirectory(const std::string& directory, std::string& failure) {
     std::vector<std::string> names;
     DIR* listing = opendir(directory.c_str());
     if (listing == nullptr) {
+        failure = std::strerror(errno);
         return names;
     }
     while (const dirent* entry = readdir(listing)) {
@@ -49,7 +53,7 @@ FolderListing::FolderListing(const std::string& folder, const PictureLimits& lim
 FolderListing::FolderListing(const std::string& folder, int largestSide,
                              PictureLoader::LoadFunction load)
     : folder(folder), largestSide(largestSide), loader(std::move(load), pictureWorkerCount()) {
-    for (const std::string& name : listDirectory(folder)) {
+    for (const std::string& name : listDirectory(folder, listingFailure)) {
         const std::string path = folder + "/" + name;
         loading.emplace(path, paths.size());
         paths.push_back(path);
@@ -58,7 +62,7 @@ FolderListing::FolderListing(const std::string& folder, int largestSide,
     lines.resize(paths.size());
 }
 
-void FolderListing::loadUntil(TextureRegistry& registry, PictureLoader::Deadline deadline) {
+bool FolderListing::loadUntil(TextureRegistry& registry, PictureLoader::Deadline deadline) {
     while (!done()) {
         const bool oneIn = registry.size() > 0;
         if (oneIn && !allInBy(deadline)) {
@@ -72,7 +76,7 @@ void FolderListing::loadUntil(TextureRegistry& registry, PictureLoader::Deadline
             join(*loaded, registry);
         }
     }
-    failWhenEmpty(registry);
+    return registry.size() > 0;
 }
 
 bool FolderListing::allInBy(PictureLoader::Deadline deadline) const {
@@ -134,13 +138,9 @@ void FolderListing::logWhatIsInOrder() {
     }
 }
 
-void FolderListing::failWhenEmpty(const TextureRegistry& registry) const {
-    if (done() && registry.size() == 0) {
-        Log::error(folder + ": no picture could be loaded");
-    }
-}
-
 void loadFolder(TextureRegistry& registry, const std::string& folder, const PictureLimits& limits) {
     FolderListing listing(folder, limits);
-    listing.loadUntil(registry, PictureLoader::Deadline::max());
+    if (!listing.loadUntil(registry, PictureLoader::Deadline::max())) {
+        Log::error(folder + ": no picture could be loaded");
+    }
 }

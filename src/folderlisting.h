@@ -11,9 +11,9 @@
 // way round.
 //
 // Edge cases:
-// - A listing that ends with nothing in the registry (no folder, an empty
-//   one, nothing readable in it) is the fatal error "<folder>: no picture
-//   could be loaded", rather than a failure at the first ready-go object.
+// - A listing may end with nothing in the registry (no folder, an empty
+//   one, nothing readable in it): loadUntil tells it, and failure() why
+//   the folder could not be read, if it could not.
 // - An entry the folder's watch reported on while it loaded (written again,
 //   removed) is dropped unlogged when it finishes: the watch's own load
 //   takes over.
@@ -47,8 +47,9 @@ public:
     // deadline has passed or the rest plainly cannot all be in by then at
     // the pace of those taken so far: a folder that loads within the wait
     // is all in, and a folder of many photos holds back the first frame no
-    // longer than its first picture does.
-    void loadUntil(TextureRegistry& registry, PictureLoader::Deadline deadline);
+    // longer than its first picture does. False when the listing ended
+    // with nothing in the registry.
+    bool loadUntil(TextureRegistry& registry, PictureLoader::Deadline deadline);
     // One picture the workers have finished, if any, without waiting; it
     // is to join() the registry. From the first call on, the workers decode
     // only when the processor is otherwise idle: the animation has started.
@@ -64,6 +65,8 @@ public:
     // dropped when it finishes.
     void superseded(const std::string& path);
     bool done() const { return nextToLog == lines.size(); }
+    // Why the folder could not be listed; empty when it could.
+    const std::string& failure() const { return listingFailure; }
 
 private:
     // What an entry's lines need: its result without the pixels, or nothing
@@ -74,10 +77,10 @@ private:
     };
 
     void logWhatIsInOrder();
-    void failWhenEmpty(const TextureRegistry& registry) const;
     bool allInBy(PictureLoader::Deadline deadline) const;
 
     std::string folder;
+    std::string listingFailure;
     int largestSide;
     std::vector<std::string> paths;
     std::vector<Lines> lines;
@@ -91,5 +94,6 @@ private:
     PictureLoader loader;
 };
 
-// Loads the whole folder into the registry, waiting for every entry.
+// Loads the whole folder into the registry, waiting for every entry; fatal,
+// "<folder>: no picture could be loaded", when none loads.
 void loadFolder(TextureRegistry& registry, const std::string& folder, const PictureLimits& limits);

@@ -48,10 +48,30 @@ FolderWatch::FolderWatch(const std::string& folder) : folder(folder) {
         failureReason = std::strerror(errno);
         return;
     }
-    if (inotify_add_watch(descriptor, folder.c_str(), changesWatched) < 0) {
+    folderWatch = inotify_add_watch(descriptor, folder.c_str(), changesWatched);
+    if (folderWatch < 0) {
         failureReason = std::strerror(errno);
         stop();
     }
+}
+
+bool FolderWatch::watchSubfolder(const std::string& name) {
+    if (descriptor < 0) {
+        return false;
+    }
+    const int watch = inotify_add_watch(descriptor, (folder + "/" + name).c_str(), changesWatched);
+    if (watch < 0) {
+        subfolderFailureReason =
+            errno == ENOSPC
+                ? "the system's limit of watches is reached (fs.inotify.max_user_watches)"
+                : std::strerror(errno);
+        return false;
+    }
+    // A folder moved within the tree is watched again under its new name.
+    if (watch != folderWatch) {
+        subfolders.insert_or_assign(watch, name + "/");
+    }
+    return true;
 }
 
 FolderWatch::~FolderWatch() {
@@ -92,9 +112,16 @@ void FolderWatch::readEvents(std::vector<FolderEvent>& events) {
         for (ssize_t offset = 0; offset < length;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
             offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            const std::string name = event->len > 0 ? event->name : "";
+            const auto subfolder = subfolders.find(event->wd);
+            const std::string prefix = subfolder != subfolders.end() ? subfolder->second : "";
+            const std::string name = event->len > 0 ? prefix + event->name : "";
             if ((event->mask & IN_Q_OVERFLOW) != 0) {
                 lostEvents = true;
+            } else if (subfolder != subfolders.end() && (event->mask & folderGoneMask) != 0) {
+                // Its parent tells of its going.
+                if ((event->mask & IN_IGNORED) != 0) {
+                    subfolders.erase(subfolder);
+                }
             } else if ((event->mask & folderGoneMask) != 0) {
                 events.push_back({FolderEvent::Kind::folderGone, ""});
                 stop();

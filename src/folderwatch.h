@@ -16,12 +16,18 @@
 // reported (a file that came and went again between two polls went), in the
 // order of those last events.
 //
+// Subfolders may be watched too (watchSubfolder): their entries' events come
+// with names relative to the folder ("2024/05/a.jpg"). A subfolder removed
+// or renamed is reported by its parent, as "went" of its own name; its own
+// watch then ends silently.
+//
 // A folder that cannot be watched (missing, not a folder, no inotify watch
 // left) gives a watch that reports nothing, with the reason in failure().
 // When the kernel's queue overflowed, overflowed() is true once for that
 // poll: some events of the poll are lost.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,6 +46,12 @@ public:
     FolderWatch(const FolderWatch&) = delete;
     FolderWatch& operator=(const FolderWatch&) = delete;
 
+    // Watches a subfolder, named relative to the folder, too; false, with the
+    // reason in subfolderFailure(), when it cannot be (the system's limit of
+    // watches reached, say).
+    bool watchSubfolder(const std::string& name);
+    const std::string& subfolderFailure() const { return subfolderFailureReason; }
+
     // The events since the previous poll; never blocks.
     std::vector<FolderEvent> poll();
 
@@ -56,5 +68,9 @@ private:
     std::string folder;
     int descriptor = -1;
     std::string failureReason;
+    std::string subfolderFailureReason;
     bool lostEvents = false;
+    int folderWatch = -1;
+    // The subfolders' watches: each one's name with a slash after it.
+    std::map<int, std::string> subfolders;
 };

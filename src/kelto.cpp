@@ -18,6 +18,7 @@
 #include "myio.h"
 #include "mymath.h"
 #include "pad.h"
+#include "picturefolder.h"
 #include "texture.h"
 #include "vector.h"
 
@@ -260,7 +261,10 @@ int32_t Main_::run(const std::vector<std::string>& args) {
     const int32_t frameSkip = setUpPacing(args.size() >= 2);
     // Watching starts before the listing: nothing copied in while it loads
     // is missed.
-    LivePictures livePictures(pictureDirectory, textureLimits(width, height));
+    const PictureSource pictures =
+        pictureSource(std::getenv("KELTO_PICTURES"), std::getenv("KELTO_DEMO_FOLDER"),
+                      rc->getOptionalInt("imgSubfolders", 0));
+    LivePictures livePictures(pictures, textureLimits(width, height));
     livePictures.loadListing(textures);
     readMotionBlur(settings, frameSkip);
     returnPictureBuffersToTheSystem();

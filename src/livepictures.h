@@ -2,10 +2,26 @@
 // it in step with the folder while the program runs, a little every pass,
 // never waiting.
 //
-// loadListing(), at start-up: loads what the folder holds (folderlisting.h)
-// until every entry is in, or for at most listingWait once at least one
-// picture is in; the rest goes on loading beside the animation, one picture
-// a pass, each joining the choice as it is ready.
+// loadListing(), at start-up, for a folder read flat: loads what the folder
+// holds (folderlisting.h) until every entry is in, or for at most
+// listingWait once at least one picture is in; the rest goes on loading
+// beside the animation, one picture a pass, each joining the choice as it
+// is ready.
+//
+// For a folder read with its subfolders (picturefolder.h), nothing is
+// decoded as it is listed: the tree is walked (folderwalk.h) for treeWait at
+// start-up (or to its end), and the first picture drawn is decoded then,
+// another drawn while one turns out to hold no picture (walking on while
+// none is left); the walk goes on beside the animation, walkSlice entries a pass,
+// each file joining the choice undecoded. A picture is decoded, and its
+// lines logged, when it is chosen to come next. The walk's end is logged,
+// "<folder>: <N> files listed in <M> folders".
+//
+// When the folder is missing, cannot be read or gives no picture at all,
+// and the source has a fallback: the warning "<folder>: <why>; showing the
+// pictures of <fallback> instead", and the fallback is loaded as above.
+// Without one, or when the fallback gives none either, the fatal error
+// "<folder>: no picture could be loaded".
 //
 // follow(), once a pass:
 // - reads the folder's changes (folderwatch.h);
@@ -34,6 +50,13 @@
 // loaded stay and nothing more is followed; "<folder>: too many changes at
 // once, some were missed" for each read that lost changes.
 //
+// In a tree, every folder read is watched as the walk opens it: a file or
+// folder that arrives is listed (walked), one that goes leaves the choice,
+// with everything under it ("<path>: removed"). At the system's limit of
+// watches the warning "<folder>/<subfolder>: changes not followed here nor
+// in the subfolders read after it: <reason>", once. A picture that turns out
+// to be a folder is walked.
+//
 // Every call needs the GL context current on the calling thread.
 #pragma once
 
@@ -45,23 +68,29 @@
 #include <string>
 
 #include "folderlisting.h"
+#include "folderwalk.h"
 #include "folderwatch.h"
 #include "loadsinflight.h"
 #include "picture.h"
+#include "picturefolder.h"
 #include "pictureloader.h"
 #include "texture.h"
 
 // How long start-up waits for the rest of the folder once one picture is in.
-inline constexpr std::chrono::milliseconds listingWait{300};
+inline constexpr std::chrono::milliseconds listingWait{150};
+// How long start-up walks a tree before drawing its first picture, for a
+// first choice over most of a library, however large.
+inline constexpr std::chrono::milliseconds treeWait{50};
+// The entries a pass walks of a tree: a library of 100,000 files is listed
+// in a few seconds, for a millisecond or two a pass.
+inline constexpr size_t walkSlice = 1000;
 
 class LivePictures {
 public:
     // Starts watching at once: made before the folder is first listed, it
     // misses nothing that arrives while the listing loads.
-    LivePictures(const std::string& folder, const PictureLimits& limits);
+    LivePictures(const PictureSource& source, const PictureLimits& limits);
 
-    // Fatal "<folder>: no picture could be loaded" when the whole listing
-    // gave none.
     void loadListing(TextureRegistry& registry);
     // late: the frame loop is behind its schedule in this pass.
     void follow(TextureRegistry& registry, bool late);
@@ -78,7 +107,16 @@ private:
         TextureStrips strips;
     };
 
+    // Whether the source gave a picture, and if not, why.
+    bool load(TextureRegistry& registry, std::string& why);
+    bool loadFlat(TextureRegistry& registry, std::string& why);
+    bool loadTree(TextureRegistry& registry, std::string& why);
+    void walkOn(TextureRegistry& registry);
     void apply(const FolderEvent& event, TextureRegistry& registry);
+    void applyInTree(const FolderEvent& event, const std::string& path, TextureRegistry& registry);
+    // The picture chosen ahead is back from its worker.
+    void restoreAhead(PictureLoader::Loaded& loaded, TextureRegistry& registry,
+                      std::shared_ptr<Texture> made);
     void decodeAhead(TextureRegistry& registry);
     void makeTextures(TextureRegistry& registry);
     void takeOneFinished(TextureRegistry& registry);
@@ -87,10 +125,13 @@ private:
     void start(PictureLoader::Loaded loaded, bool getsTexture, Join join);
     void joinUploaded();
 
+    PictureSource source;
     std::string folder;
     PictureLimits limits;
-    FolderWatch watch;
+    std::unique_ptr<FolderWatch> watch;
     std::unique_ptr<FolderListing> listing;
+    std::unique_ptr<FolderWalk> walk;
+    size_t filesListed = 0;
     PictureLoader loader;
     // One worker of its own for the picture chosen ahead, which has one life
     // to be decoded in: it runs only when the processor is otherwise idle
@@ -102,4 +143,5 @@ private:
     std::optional<Upload> uploading;
     LoadsInFlight inFlight;
     bool failureTold = false;
+    bool watchLimitTold = false;
 };

@@ -183,6 +183,14 @@ int32_t Rc::getInt(const std::string& key) {
     return parseStrictInt(getString(key));
 }
 
+int32_t Rc::getOptionalInt(const std::string& key, int32_t absent) {
+    const auto found = values.find(key);
+    if (found == values.end() || found->second.empty()) {
+        return absent;
+    }
+    return parseStrictInt(found->second);
+}
+
 double Rc::getFloat(const std::string& key) {
     return parseLenientFloat(getString(key));
 }

@@ -18,6 +18,8 @@
 // - An existing empty file: Log::error "<name>: file not found".
 // - A missing key, or one with an empty value: warning
 //   "<key> is not in resource", the getter goes on with the empty text.
+// - getOptionalInt is getInt for a key a file may leave out: a missing key,
+//   or one with an empty value, gives `absent`, with no warning.
 // - getInt is strict: an optional sign then one or more digits, nothing else,
 //   else FatalError "Error: conversion <text>"; beyond 32 bits signed,
 //   FatalError "Error: overflow <text>".
@@ -38,6 +40,7 @@ public:
     virtual void load(const std::string& fileName);
     virtual std::string getString(const std::string& key);
     virtual int32_t getInt(const std::string& key);
+    int32_t getOptionalInt(const std::string& key, int32_t absent);
     virtual double getFloat(const std::string& key);
     virtual void set(const std::string& key, const std::string& value);
 

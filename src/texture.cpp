@@ -100,10 +100,16 @@ TextureRegistry::TextureRegistry(size_t budgetBytes) : budget(budgetBytes) {}
 
 std::shared_ptr<Texture> TextureRegistry::get(const std::string& path,
                                               const PictureLimits& limits) {
-    if (const auto found = byPath.find(path); found != byPath.end() && found->second.texture) {
-        return found->second.texture;
+    if (!byPath.contains(path)) {
+        return add(path, loadPicture(path, limits), limits.largestSide);
     }
-    return add(path, loadPicture(path, limits), limits.largestSide);
+    // Known already, its texture let go for the budget: decoded again, and
+    // held in place of the least recently shown.
+    if (awaitsTexture(path)) {
+        restore(path, loadPicture(path, limits));
+    }
+    const auto found = byPath.find(path);
+    return found != byPath.end() ? found->second.texture : nullptr;
 }
 
 void logLoading(const std::string& path, const PictureResult& picture, int largestSide) {
@@ -169,6 +175,7 @@ void TextureRegistry::place(const std::string& path, std::shared_ptr<Texture> te
     Entry& entry = byPath[path];
     entry.bytes = bytes;
     ++withoutTexture;
+    byIndexStale = true;
     if (texture) {
         hold(entry, path, std::move(texture));
     }
@@ -199,6 +206,33 @@ void TextureRegistry::erase(Entries::iterator entry) {
         chosenAhead.reset();
     }
     byPath.erase(entry);
+    byIndexStale = true;
+}
+
+void TextureRegistry::list(const std::string& path) {
+    if (byPath.contains(path)) {
+        return;
+    }
+    if (lastKeptAfterRemoval) {
+        while (!byPath.empty()) {
+            erase(byPath.begin());
+        }
+        lastKeptAfterRemoval = false;
+    }
+    byPath[path].logged = false;
+    ++withoutTexture;
+    byIndexStale = true;
+}
+
+size_t TextureRegistry::removeUnder(const std::string& folder) {
+    const std::string prefix = folder + "/";
+    std::vector<std::string> under;
+    for (auto entry = byPath.lower_bound(prefix);
+         entry != byPath.end() && entry->first.starts_with(prefix); ++entry) {
+        under.push_back(entry->first);
+    }
+    return static_cast<size_t>(std::count_if(
+        under.begin(), under.end(), [this](const std::string& path) { return remove(path); }));
 }
 
 void TextureRegistry::touch(Entry& entry) {
@@ -251,6 +285,20 @@ std::shared_ptr<Texture> TextureRegistry::random() {
     }
 }
 
+bool TextureRegistry::decodeAheadNow() {
+    for (;;) {
+        chooseAheadWhenNeeded();
+        if (byPath.empty()) {
+            return false;
+        }
+        const std::optional<std::string> path = pictureToDecode();
+        if (!path) {
+            return true;
+        }
+        restore(*path, loadPicture(*path, limits_));
+    }
+}
+
 std::optional<std::string> TextureRegistry::pictureToDecode() const {
     if (chosenAhead && !byPath.find(*chosenAhead)->second.texture) {
         return chosenAhead;
@@ -264,10 +312,15 @@ void TextureRegistry::restore(const std::string& path, const PictureResult& pict
         return;
     }
     const auto found = byPath.find(path);
-    if (const auto* refusal = std::get_if<std::string>(&picture)) {
+    if (!found->second.logged) {
+        logLoading(path, picture, limits_.largestSide);
+        found->second.logged = true;
+    } else if (const auto* refusal = std::get_if<std::string>(&picture)) {
         Log::warn(path + ": skipped: " + *refusal);
+    }
+    if (std::holds_alternative<std::string>(picture)) {
         // Nothing shown yet and nothing else left: no picture to keep.
-        if (!remove(path)) {
+        if ((byPath.size() == 1 && !lastShown) || !remove(path)) {
             erase(found);
         }
         return;
@@ -303,8 +356,15 @@ void TextureRegistry::chooseAheadWhenNeeded() {
 }
 
 std::string TextureRegistry::drawPath() {
+    if (byIndexStale) {
+        byIndex.clear();
+        for (auto entry = byPath.begin(); entry != byPath.end(); ++entry) {
+            byIndex.push_back(entry);
+        }
+        byIndexStale = false;
+    }
     const int32_t index = randInt(static_cast<int32_t>(byPath.size()));
-    return byPath.find_by_order(static_cast<size_t>(index))->first;
+    return byIndex[static_cast<size_t>(index)]->first;
 }
 
 // Never destroyed: the textures outlive SDL_Quit at process exit, when

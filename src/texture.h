@@ -30,13 +30,13 @@
 
 #include <array>
 #include <cstdint>
-#include <ext/pb_ds/assoc_container.hpp>
-#include <ext/pb_ds/tree_policy.hpp>
 #include <list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "picture.h"
 
@@ -103,8 +103,11 @@ void logLoading(const std::string& path, const PictureResult& picture, int large
 // The bytes a texture of the image takes in the driver: four a texel.
 size_t textureBytes(const TextureImage& image);
 
-// How many bytes of textures the program's registry holds at once.
-inline constexpr size_t defaultTextureBudget = size_t{240} << 20;
+// How many bytes of textures the program's registry holds at once, whatever
+// the folder holds: the picture on screen and the one chosen to come next
+// at a 1024 x 768 window's largest texture side (1024 x 1024); the small
+// pictures of a demo folder all fit.
+inline constexpr size_t defaultTextureBudget = size_t{8} << 20;
 
 // The pictures the ready-go objects choose from, in the order of their paths:
 // every picture known to load, each chosen with the same chance. The
@@ -116,10 +119,16 @@ inline constexpr size_t defaultTextureBudget = size_t{240} << 20;
 // current one is taken, so that its decode runs while the current one
 // plays (pictureToDecode, restore).
 //
+// A picture may also be listed without being decoded (list()): a library
+// of thousands of photos is chosen from without being read. Its lines
+// ("loading texture", then the reduced line or the skipped warning) are
+// logged when it is first decoded, once chosen to come next.
+//
 // The registry shares each texture with the objects that show it: one taken
 // out of the registry, or let go, is deleted when the last object showing it
 // goes, so the picture on screen finishes its life. Every operation costs
-// at most the logarithm of the number of pictures.
+// at most the logarithm of the number of pictures, but for the first draw
+// after pictures joined or left, which costs their number.
 class TextureRegistry {
 public:
     explicit TextureRegistry(size_t budgetBytes = defaultTextureBudget);
@@ -127,8 +136,9 @@ public:
     // back from the workers yet.
     void setLimits(const PictureLimits& limits) { limits_ = limits; }
     // The texture registered for the path, loaded first when it is not yet
-    // registered or has no texture; nullptr (after a warning) when the path
-    // holds no usable picture.
+    // registered (and logged), or decoded again when it has no texture (as
+    // restore does); nullptr (after a warning) when the path holds no usable
+    // picture.
     std::shared_ptr<Texture> get(const std::string& path, const PictureLimits& limits);
     // logLoading, then admit. The texture, when the caller has made it of
     // the picture already (see TextureStrips), is `made`; so in admit and
@@ -142,6 +152,9 @@ public:
     // any more.
     std::shared_ptr<Texture> admit(const std::string& path, const PictureResult& picture,
                                    std::shared_ptr<Texture> made = nullptr);
+    // Puts the path in the choice without decoding it, unless it is there
+    // already; it is decoded, and logged, once chosen.
+    void list(const std::string& path);
     // Whether admit would make the image's texture under the path.
     bool wouldHold(const std::string& path, const TextureImage& image) const;
     // Registers the texture, of that many bytes, under the path, in place of
@@ -160,31 +173,41 @@ public:
     // and one that no longer loads leaves the choice and another is taken.
     // Fatal when there are none.
     std::shared_ptr<Texture> random();
+    // Chooses the next picture ahead, when none is, and decodes it now when
+    // it has no texture, choosing again while one is refused (logged as
+    // restore does): for the first picture of a library, before the first
+    // frame. False when no picture is left in the choice.
+    bool decodeAheadNow();
     // The picture chosen ahead while it has no texture: the one to decode.
     std::optional<std::string> pictureToDecode() const;
     // A picture decoded again for the choice: its texture is held, letting
     // go of the least recently shown ones to keep within the budget. One
-    // refused gets the warning "<path>: skipped: <reason>" and leaves the
-    // choice, and another is chosen ahead. One that left the choice
-    // meanwhile is dropped.
+    // listed and never decoded gets its loading lines first. One refused
+    // gets the warning "<path>: skipped: <reason>" and leaves the choice,
+    // and another is chosen ahead. One that left the choice meanwhile is
+    // dropped.
     void restore(const std::string& path, const PictureResult& picture,
                  std::shared_ptr<Texture> made = nullptr);
     // Whether restore would make a texture for the path: it is in the
     // choice, without one.
     bool awaitsTexture(const std::string& path) const;
     size_t size() const { return byPath.size(); }
+    // Every path under the folder (paths starting "<folder>/") leaves the
+    // choice, as remove() does each.
+    // How many left.
+    size_t removeUnder(const std::string& folder);
     size_t heldBytes() const { return held; }
 
 private:
     struct Entry {
         std::shared_ptr<Texture> texture;
         size_t bytes = 0;
+        // Whether its loading lines are written: false while only listed.
+        bool logged = true;
         // Its place in `recency` while it has a texture.
         std::list<std::string>::iterator shown;
     };
-    using Entries =
-        __gnu_pbds::tree<std::string, Entry, std::less<std::string>, __gnu_pbds::rb_tree_tag,
-                         __gnu_pbds::tree_order_statistics_node_update>;
+    using Entries = std::map<std::string, Entry>;
 
     // The path's entry made anew, with the texture or, when null, without.
     void place(const std::string& path, std::shared_ptr<Texture> texture, size_t bytes);
@@ -200,6 +223,11 @@ private:
     size_t budget;
     PictureLimits limits_;
     Entries byPath;
+    // The entries in the order of their paths, for a draw to index; made
+    // again at the first draw after a change, so that listing a library
+    // costs nothing per path.
+    std::vector<Entries::iterator> byIndex;
+    bool byIndexStale = false;
     // The paths whose textures are held, least recently shown first.
     std::list<std::string> recency;
     size_t held = 0;
@@ -211,9 +239,6 @@ private:
     // The one picture left in byPath is one whose file has gone.
     bool lastKeptAfterRemoval = false;
 };
-
-// The folder the pictures are read from, in the current directory.
-inline constexpr const char* pictureDirectory = "img";
 
 // The registry of the process.
 extern TextureRegistry& textures;

@@ -171,8 +171,11 @@ std::set<std::string> manualPageKeys() {
 
 // A key added to the programs goes into the demo's kelto.rc (or nothing
 // starts); the reference and the manual page must then describe it too.
-TEST(DocsTest, TheReferenceAndTheManualPageDescribeEverySettingTheDemoSets) {
+TEST(DocsTest, TheReferenceAndTheManualPageDescribeEverySettingTheDemoSetsAndTheOptionalOnes) {
     const std::set<std::string> demo = demoKeys();
+    // The settings a kelto.rc may leave out, which the demo's leaves out to
+    // show that the programs behave as before without them.
+    const std::set<std::string> optionalKeys{"imgSubfolders"};
     ASSERT_FALSE(demo.empty());
     const std::map<std::string, std::set<std::string>> described{
         {"docs/reference.md", referenceKeys()}, {"packaging/kelto.6.in", manualPageKeys()}};
@@ -181,8 +184,9 @@ TEST(DocsTest, TheReferenceAndTheManualPageDescribeEverySettingTheDemoSets) {
             EXPECT_EQ(keys.count(key), 1u) << file << " does not describe " << key;
         }
         for (const std::string& key : keys) {
-            EXPECT_EQ(demo.count(key), 1u)
-                << file << " describes " << key << ", which demo/kelto.rc does not set";
+            EXPECT_TRUE(demo.count(key) == 1 || optionalKeys.count(key) == 1)
+                << file << " describes " << key
+                << ", which demo/kelto.rc does not set and the programs do not read as optional";
         }
     }
 }

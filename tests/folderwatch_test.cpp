@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -121,6 +122,27 @@ TEST_F(FolderWatchTest, TheWatchEndsOnceWhenTheFolderIsRemovedAndItsEntriesStay)
     EXPECT_FALSE(watch.watching());
     EXPECT_EQ(watch.poll(), Events{});
     EXPECT_EQ(watch.failure(), "");
+}
+
+TEST_F(FolderWatchTest, SubfoldersReportByTheirPathsAndOneRemovedIsOneGoing) {
+    madeFolder(folder + "/2024");
+    madeFolder(folder + "/2024/05");
+    watch.poll();
+    ASSERT_TRUE(watch.watchSubfolder("2024"));
+    ASSERT_TRUE(watch.watchSubfolder("2024/05"));
+    write("2024/05/a.png");
+    write("2024/b.png");
+    EXPECT_EQ(watch.poll(), (Events{arrived("2024/05/a.png"), arrived("2024/b.png")}));
+    std::filesystem::remove_all(folder + "/2024");
+    // In the order the removal took them.
+    Events gone = watch.poll();
+    std::sort(gone.begin(), gone.end(),
+              [](const FolderEvent& a, const FolderEvent& b) { return a.name < b.name; });
+    EXPECT_EQ(gone,
+              (Events{went("2024"), went("2024/05"), went("2024/05/a.png"), went("2024/b.png")}));
+    EXPECT_TRUE(watch.watching());
+    write("c.png");
+    EXPECT_EQ(watch.poll(), Events{arrived("c.png")});
 }
 
 TEST_F(FolderWatchTest, TheWatchEndsWhenTheFolderIsRenamed) {

@@ -17,6 +17,7 @@
 #include "myio.h"
 #include "mymath.h"
 #include "picturefile.h"
+#include "picturefolder.h"
 #include "rand.h"
 #include "readygo.h"
 #include "texture.h"

@@ -21,7 +21,9 @@
 #include "imgfixture.h"
 #include "log.h"
 #include "myio.h"
+#include "mymath.h"
 #include "picturefile.h"
+#include "rand.h"
 #include "scratch.h"
 
 namespace {
@@ -318,6 +320,43 @@ TEST_F(TextureTest, RegistryLoadsAPathOnce) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, second);
     EXPECT_EQ(logLines(), std::vector<std::string>{"[INFO] img/a.bmp: loading texture"});
+}
+
+// A folder within the budget: each new picture is one randInt draw, and draw
+// i is the i-th path in the order of paths, whatever order the folder and
+// the registry met them in. Listed and loaded pictures count alike.
+TEST_F(TextureTest, EachDrawIsOneRandIntTakingThePathOfItsIndexInPathOrder) {
+    const std::vector<std::string> paths = {"img/a.bmp", "img/b.bmp", "img/c.bmp", "img/d.bmp",
+                                            "img/e.bmp"};
+    for (size_t n = paths.size(); n-- > 0;) {
+        saveSolid(paths[n], Rgb{static_cast<uint8_t>(40 * n), 0, 0});
+    }
+    const Rand savedRand = globalRand();
+    for (const bool listed : {false, true}) {
+        TextureRegistry registry;
+        if (listed) {
+            for (size_t n = paths.size(); n-- > 0;) {
+                registry.list(paths[n]);
+            }
+            // Every picture decoded once: none is without a texture, so no
+            // draw is made ahead.
+            for (const std::string& path : paths) {
+                registry.restore(path, loadPicture(path, windowLimits));
+            }
+        } else {
+            loadFolder(registry, "img", windowLimits);
+        }
+        globalRand().setSeed(7);
+        Rand expected = globalRand();
+        for (int draw = 0; draw < 20; ++draw) {
+            const size_t index = static_cast<size_t>(expected.nextInt(5));
+            Texture* texture = registry.random().get();
+            ASSERT_NE(texture, nullptr);
+            EXPECT_EQ(uploaded(*texture).at(0, 0), (Rgb{static_cast<uint8_t>(40 * index), 0, 0}))
+                << (listed ? "listed, " : "loaded, ") << "draw " << draw;
+        }
+    }
+    globalRand() = savedRand;
 }
 
 TEST_F(TextureTest, NoPictureAtAllIsFatal) {
