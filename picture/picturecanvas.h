@@ -7,7 +7,8 @@
 // ratio differ by one pixel). Rows may come in any order (interlaced
 // pictures send theirs in passes); a used row is written out, and its sums
 // freed, as soon as every pixel of its block has come, so a picture whose
-// rows come in order holds the sums of one or two used rows at a time.
+// rows come in order holds the sums of one or two used rows at a time (and
+// the column sums of one decoded row).
 // A used row whose pixels never all came is written as if the missing ones
 // were black. Given an EXIF orientation, the used pixels are written where
 // they are seen upright (see pictureplacement), in an image of the
