@@ -6,7 +6,8 @@
 set -euo pipefail
 found=0
 for program in "$@"; do
-    if dumps="$("$program" --gtest_list_tests | grep -E -- '-byte object <')"; then
+    listing="$("$program" --gtest_list_tests)"
+    if dumps="$(grep -E -- '-byte object <' <<<"$listing")"; then
         echo "$(basename "$program") lists byte dumps; give the parameter a PrintTo:"
         echo "$dumps"
         found=1
