@@ -3,17 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pictureorientation.h"
-
 namespace {
-
-int powerOfTwoAtLeast(int n) {
-    int power = 1;
-    while (power < n && power < (1 << 30)) {
-        power *= 2;
-    }
-    return power;
-}
 
 // The first of the `from` places that maps onto place `to` of `into`:
 // place p maps onto floor(p * into / from).
@@ -52,18 +42,6 @@ PictureSize fittedSize(PictureSize picture, int largestSide) {
         return {largestSide, scaled(picture.height, picture.width)};
     }
     return {scaled(picture.width, picture.height), largestSide};
-}
-
-TextureImage blackTextureImage(PictureSize file, PictureSize used) {
-    TextureImage image;
-    image.width = powerOfTwoAtLeast(used.width);
-    image.height = powerOfTwoAtLeast(used.height);
-    image.usedWidth = used.width;
-    image.usedHeight = used.height;
-    image.fileWidth = file.width;
-    image.fileHeight = file.height;
-    image.rgb.assign(static_cast<size_t>(image.width) * image.height * 3, 0);
-    return image;
 }
 
 TextureImageBuilder::TextureImageBuilder(PictureSize file, PictureSize decoded, PictureSize used,
@@ -125,12 +103,12 @@ void TextureImageBuilder::add(int y, const uint8_t* rgb, Columns columns, bool w
         return;
     }
     const int usedRow = usedRowOf(y);
-    uint64_t* rowSums = sumsOf(usedRow);
     if (columns.step == 1) {
-        sumRun(rowSums, rgb, columns.first, end);
+        addRun(usedRow, rgb, columns.first, end);
         count(usedRow, wholeRow ? decoded.width : end - columns.first);
         return;
     }
+    uint64_t* rowSums = sumsOf(usedRow);
     int64_t added = 0;
     for (int x = columns.first; x < end; x += columns.step, ++added) {
         uint64_t* sum = rowSums + static_cast<size_t>(usedColumnOf[static_cast<size_t>(x)]) * 3;
@@ -160,29 +138,66 @@ void TextureImageBuilder::place(int y, const uint8_t* rgb, Columns columns, bool
     }
 }
 
-void TextureImageBuilder::sumRun(uint64_t* rowSums, const uint8_t* rgb, int first, int end) {
+void TextureImageBuilder::addRun(int usedRow, const uint8_t* rgb, int first, int end) {
     if (first >= end) {
         return;
     }
-    // Used column by used column, each block's pixels summed in a tight loop.
-    for (int column = usedColumnOf[static_cast<size_t>(first)]; column < used.width; ++column) {
-        const int blockFirst = std::max(first, columnStart[static_cast<size_t>(column)]);
-        if (blockFirst >= end) {
-            break;
+    if (openRow != usedRow || openRowRuns == mostRunsSummed) {
+        closeOpenRow();
+        openRow = usedRow;
+        sumsOf(usedRow);
+    }
+    if (columnSums.empty()) {
+        columnSums.assign(static_cast<size_t>(decoded.width) * 3, 0);
+    }
+    // Byte by byte onto the column sums, in chunks of a fixed size copied
+    // apart first, so that the compiler adds each chunk with a few vector
+    // instructions (the bytes might otherwise overlap the sums); the row's
+    // blocks are summed once per used row.
+    uint16_t* to = columnSums.data() + static_cast<size_t>(first) * 3;
+    const uint8_t* from = rgb + static_cast<size_t>(first) * 3;
+    const size_t bytes = static_cast<size_t>(end - first) * 3;
+    constexpr size_t chunkBytes = 32;
+    size_t at = 0;
+    for (; at + chunkBytes <= bytes; at += chunkBytes) {
+        uint8_t chunk[chunkBytes];
+        std::memcpy(chunk, from + at, chunkBytes);
+        for (size_t i = 0; i < chunkBytes; ++i) {
+            to[at + i] += chunk[i];
         }
-        const int blockEnd = std::min(end, columnStart[static_cast<size_t>(column) + 1]);
+    }
+    for (; at < bytes; ++at) {
+        to[at] += from[at];
+    }
+    ++openRowRuns;
+}
+
+void TextureImageBuilder::closeOpenRow() {
+    if (openRow < 0) {
+        return;
+    }
+    uint64_t* rowSums = sums[static_cast<size_t>(openRow)].data();
+    // Used column by used column, each block's column sums added in a tight
+    // loop.
+    const uint16_t* columnSum = columnSums.data();
+    for (int column = 0; column < used.width; ++column) {
+        const uint16_t* blockEnd =
+            columnSums.data() +
+            static_cast<size_t>(columnStart[static_cast<size_t>(column) + 1]) * 3;
         uint64_t red = 0, green = 0, blue = 0;
-        for (const uint8_t* pixel = rgb + static_cast<size_t>(blockFirst) * 3;
-             pixel < rgb + static_cast<size_t>(blockEnd) * 3; pixel += 3) {
-            red += pixel[0];
-            green += pixel[1];
-            blue += pixel[2];
+        for (; columnSum < blockEnd; columnSum += 3) {
+            red += columnSum[0];
+            green += columnSum[1];
+            blue += columnSum[2];
         }
         uint64_t* sum = rowSums + static_cast<size_t>(column) * 3;
         sum[0] += red;
         sum[1] += green;
         sum[2] += blue;
     }
+    std::fill(columnSums.begin(), columnSums.end(), 0);
+    openRow = -1;
+    openRowRuns = 0;
 }
 
 void TextureImageBuilder::addBlackRows(int first, int end) {
@@ -218,6 +233,9 @@ void TextureImageBuilder::count(int usedRow, int64_t pixels) {
 }
 
 void TextureImageBuilder::writeUsedRow(int usedRow) {
+    if (openRow == usedRow) {
+        closeOpenRow();
+    }
     std::vector<uint64_t>& rowSums = sums[static_cast<size_t>(usedRow)];
     if (rowSums.empty()) {
         return;

@@ -7,10 +7,11 @@
 // ratio differ by one pixel). Rows may come in any order (interlaced
 // pictures send theirs in passes); a used row is written out, and its sums
 // freed, as soon as every pixel of its block has come, so a picture whose
-// rows come in order holds the sums of one or two used rows at a time.
+// rows come in order holds the sums of one or two used rows at a time (and
+// the column sums of one decoded row).
 // A used row whose pixels never all came is written as if the missing ones
 // were black. Given an EXIF orientation, the used pixels are written where
-// they are seen upright (see pictureorientation), in an image of the
+// they are seen upright (see pictureplacement), in an image of the
 // upright sides.
 #pragma once
 
@@ -18,32 +19,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "pictureplacement.h"
 #include "picturevalues.h"
-
-struct PictureSize {
-    int width = 0;
-    int height = 0;
-};
 
 // The size the picture is shown at: its own when its power-of-two sides are
 // within largestSide, else the largest size, aspect kept (rounded, at least
 // one pixel), whose power-of-two sides are.
 PictureSize fittedSize(PictureSize picture, int largestSide);
-
-// The power-of-two image of a picture of size `file` shown at `used`, all
-// black: for a decoder that writes the used part's rows in place.
-TextureImage blackTextureImage(PictureSize file, PictureSize used);
-
-// Where the pixels of a picture as stored land in its image: the byte
-// offset of stored pixel (0, 0), and how far one stored column and one
-// stored row go on from it.
-struct PixelPlacement {
-    ptrdiff_t origin = 0;
-    ptrdiff_t perColumn = 3;
-    ptrdiff_t perRow = 0;
-
-    ptrdiff_t at(int column, int row) const { return origin + column * perColumn + row * perRow; }
-};
 
 class TextureImageBuilder {
 public:
@@ -75,8 +57,12 @@ private:
     // Adds the pixels of row y at the columns; wholeRow: the row's other
     // pixels are black.
     void add(int y, const uint8_t* rgb, Columns columns, bool wholeRow);
-    // Adds the pixels first to end - 1 of a row, all to the same used row.
-    void sumRun(uint64_t* rowSums, const uint8_t* rgb, int first, int end);
+    // Adds the pixels first to end - 1 of a row of a used row to the column
+    // sums, closing the open row first when it is another.
+    void addRun(int usedRow, const uint8_t* rgb, int first, int end);
+    // Adds the column sums, block by block, to the open row's sums and
+    // clears them.
+    void closeOpenRow();
     int usedRowOf(int decodedRow) const;
     // The sums of a used row, made (zero) when its first pixel comes.
     uint64_t* sumsOf(int usedRow);
@@ -110,6 +96,16 @@ private:
     // of its decoded pixels are still to come.
     std::vector<std::vector<uint64_t>> sums;
     std::vector<int64_t> pixelsToCome;
+    // Rows given a run at a time (as most decoders give them) are first
+    // summed column by column, per decoded column (red, green, blue), for
+    // one used row at a time, the open one (-1 for none): adding rows so
+    // takes a fraction of the work of adding each pixel to its block, the
+    // more so in sums of 16 bits. At most mostRunsSummed runs before the
+    // open row is closed, so that no column sum overflows.
+    static constexpr int64_t mostRunsSummed = UINT16_MAX / 255;
+    std::vector<uint16_t> columnSums;
+    int openRow = -1;
+    int64_t openRowRuns = 0;
     // A picture whose used rows turn onto the image's columns writes them a
     // band of bandRows rows at a time, so that each part of the image is
     // written once for the band, not once for each row: per band, its

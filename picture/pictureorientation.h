@@ -1,12 +1,6 @@
-// pictureorientation: how a picture is stored against how it is seen, from
-// the orientation tag (values 1 to 8) of its EXIF data, and the turn or
-// mirror that sets it upright.
-//
-// The values, as cameras write them: 1 upright; 2 mirrored left to right;
-// 3 turned half round; 4 mirrored top to bottom; 5 mirrored along the
-// diagonal from the top-left corner (stored rows are seen as columns);
-// 6 to be turned a quarter clockwise; 7 mirrored along the other diagonal;
-// 8 to be turned a quarter anticlockwise. 5 to 8 swap the sides.
+// pictureorientation: how a picture is stored against how it is seen: the
+// orientation tag (values 1 to 8, see pictureplacement) of its EXIF data,
+// and the turn or mirror that sets a decoded image upright.
 //
 // Since fittedSize treats both sides alike, a decoder may reduce a picture
 // as stored and place the reduced pixels upright: the upright size is then
@@ -16,7 +10,7 @@
 
 #include <string_view>
 
-#include "picturecanvas.h"
+#include "pictureplacement.h"
 #include "picturevalues.h"
 
 // The orientation tag of the first image directory of a TIFF-structured
@@ -25,14 +19,6 @@
 // over). 1 when the block is damaged, holds no such tag, or its value is
 // not a single short from 1 to 8. Reads only within the block.
 int exifOrientation(std::string_view exif);
-
-// The power-of-two image, all black, of a picture of size `file` shown at
-// `used` (both as stored), with the sides and sizes seen upright.
-TextureImage blackUprightImage(PictureSize file, PictureSize used, int orientation);
-
-// Where the pixels of a picture shown at `used` (as stored) land in its
-// upright image, whose width is imageWidth.
-PixelPlacement uprightPlacement(PictureSize used, int orientation, int imageWidth);
 
 // The image with its used part turned or mirrored upright, in a
 // power-of-two image of the upright sides; for 5 to 8 the used and file

@@ -70,6 +70,10 @@ public:
         }
     }
 
+    // Whether rows are stored as red, green and blue already, to be used as
+    // they are.
+    bool storesRgb() const { return header.color_type == rgb && header.bit_depth == 8; }
+
     void convert(const uint8_t* stored, uint8_t* out, uint32_t width) const {
         const int depth = header.bit_depth;
         if (!colourOf.empty()) {
@@ -199,22 +203,28 @@ TextureImage decodePng(std::string_view bytes, const PictureLimits& limits) {
     // Reduced as stored and placed upright: the fitted size is the same
     // either way up.
     TextureImageBuilder builder(file, file, fittedSize(file, limits.largestSide), orientation);
+    const bool interlaced = header.interlace_method != 0;
+    const uint8_t* pixels = converter.storesRgb() ? stored.data() : row.data();
     int status = 0;
     do {
         spng_row_info info{};
         check(spng_get_row_info(context.get(), &info));
-        // The reader sets the bits of an interlaced row's packed samples
-        // without clearing the others.
-        std::fill(stored.begin(), stored.end(), 0);
+        if (interlaced) {
+            // The reader sets the bits of an interlaced row's packed samples
+            // without clearing the others.
+            std::fill(stored.begin(), stored.end(), 0);
+        }
         status = spng_decode_row(context.get(), stored.data(), stored.size());
         if (status != 0 && status != SPNG_EOI) {
             check(status);
         }
-        converter.convert(stored.data(), row.data(), header.width);
+        if (!converter.storesRgb()) {
+            converter.convert(stored.data(), row.data(), header.width);
+        }
         int first = 0;
         int step = 1;
         passColumns(header, info.pass, first, step);
-        builder.addPixels(static_cast<int>(info.row_num), row.data(), first, step);
+        builder.addPixels(static_cast<int>(info.row_num), pixels, first, step);
     } while (status != SPNG_EOI);
     return builder.finish();
 }

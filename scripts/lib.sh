@@ -10,12 +10,28 @@
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 script_name="$(basename "$0")"
 
+# --- Packages ------------------------------------------------------------------
+
+# command...: runs it as root (through sudo when not root), apt without
+# questions.
+as_root() {
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "$@"
+}
+
+# The packages installed now, one a line, sorted.
+installed_packages() {
+    dpkg-query -W -f='${db:Status-Status} ${Package}\n' | awk '$1 == "installed" { print $2 }' | sort
+}
+
 # --- Building ------------------------------------------------------------------
 
 # [--quiet] [--source DIR] BUILD_DIR [CMAKE_ARG...] [-- TARGET...]: installs
 # the Debian packages that are missing, configures DIR (the repository when
 # not given) into BUILD_DIR with the cmake arguments, and builds the targets
-# (all when none are named). --quiet hides the compiler's output, not the
+# (all when none are named). Warnings stop the build (KELTO_WERROR), unless
+# the arguments say otherwise. --quiet hides the compiler's output, not the
 # installation's.
 build_in() {
     local quiet=false source="$repo"
@@ -23,7 +39,7 @@ build_in() {
     [ "$1" != --source ] || { source="$2" && shift 2; }
     local build_dir="$1"
     shift
-    local configure=() targets=()
+    local configure=(-DKELTO_WERROR=ON) targets=()
     while [ $# -gt 0 ] && [ "$1" != -- ]; do
         configure+=("$1")
         shift

@@ -195,8 +195,10 @@ TEST_F(DrawTest, DrawNumDrawsDecimalDigitsAndASignedDash) {
         {-1205, "-1205"},
         {INT32_MIN, "-2147483648"},
     };
-    for (const auto& [n, looksLike] : cases) {
-        SCOPED_TRACE(n);
+    for (const auto& [number, looksLike] : cases) {
+        SCOPED_TRACE(number);
+        // A copy for the lambda: clang before 16 cannot capture a structured binding.
+        const int32_t n = number;
         EXPECT_EQ(drawn([&] { drawNum(n, textX, textY, textW, textH, 1, 1, 1); }),
                   expectedLayout(looksLike));
     }

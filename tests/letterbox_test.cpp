@@ -11,6 +11,10 @@ struct LetterboxCase {
     ScreenArea expected;
 };
 
+void PrintTo(const LetterboxCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class LetterboxTest : public ::testing::TestWithParam<LetterboxCase> {};
 
 TEST_P(LetterboxTest, FillsTheDrawableInTheAskedShapeCentred) {

@@ -16,6 +16,14 @@
 
 #include "glwindow.h"
 
+// The path's name in test names; outside the unnamed namespace, where
+// gtest's printer finds it for a BlurPath.
+void PrintTo(BlurPath path, std::ostream* out) {
+    *out << (path == BlurPath::accumulationBuffer ? "AccumulationBuffer"
+             : path == BlurPath::texture          ? "Texture"
+                                                  : "None");
+}
+
 namespace {
 
 // Neither side a power of two, so the texture path's corner of a larger
@@ -122,6 +130,10 @@ struct BlurCase {
     MotionBlurSettings blur;
 };
 
+void PrintTo(const BlurCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class MotionBlurDrawTest : public ::testing::TestWithParam<std::tuple<BlurPath, BlurCase>> {
 protected:
     GlWindow window{windowWidth, windowHeight, true};
@@ -211,9 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          BlurCase{"EveryPassShownDimmed", {1, 0.4f, 0.9f}},
                                          BlurCase{"FourPassesAveraged", {4, 0.25f, 1.0f}})),
     [](const auto& info) {
-        const bool accumulation = std::get<0>(info.param) == BlurPath::accumulationBuffer;
-        return std::string(accumulation ? "AccumulationBuffer" : "Texture") +
-               std::get<1>(info.param).name;
+        return ::testing::PrintToString(std::get<0>(info.param)) + std::get<1>(info.param).name;
     });
 
 }  // namespace

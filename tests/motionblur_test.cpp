@@ -11,6 +11,10 @@ struct OfferCase {
     BlurPath expected;
 };
 
+void PrintTo(const OfferCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class BlurPathChoiceTest : public ::testing::TestWithParam<OfferCase> {};
 
 TEST_P(BlurPathChoiceTest, TakesWhatTheWindowCanHold) {

@@ -3,10 +3,12 @@
 // from whatever bytes a file holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "picture.h"
@@ -60,11 +62,18 @@ std::string tiffBlock(bool bigEndian, const std::vector<Entry>& entries,
     return bytes;
 }
 
+// The block with the bytes from `at` on written over by `bytes`.
+std::string overwritten(std::string block, size_t at, std::string_view bytes) {
+    std::copy(bytes.begin(), bytes.end(), block.begin() + static_cast<ptrdiff_t>(at));
+    return block;
+}
+
 TEST(ExifOrientationTest, ReadsTheTagOfTheFirstDirectoryOnly) {
     const Entry width{0x0100, shortType, 1, 640};
     const Entry software{0x0131, 2, 40, 0x1000};
     const std::string withPrefix =
         std::string("Exif\0\0", 6) + tiffBlock(false, {{orientationTag, shortType, 1, 8}});
+    const std::string tagSix = tiffBlock(false, {{orientationTag, shortType, 1, 6}});
     const struct {
         const char* what;
         std::string block;
@@ -82,13 +91,9 @@ TEST(ExifOrientationTest, ReadsTheTagOfTheFirstDirectoryOnly) {
         {"value 9", tiffBlock(false, {{orientationTag, shortType, 1, 9}}), 1},
         {"a long, not a short", tiffBlock(false, {{orientationTag, 4, 1, 6}}), 1},
         {"two values", tiffBlock(false, {{orientationTag, shortType, 2, 6}}), 1},
-        {"byte order mark of neither kind",
-         "IM" + tiffBlock(false, {{orientationTag, shortType, 1, 6}}).substr(2), 1},
-        {"wrong magic number",
-         tiffBlock(false, {{orientationTag, shortType, 1, 6}}).replace(2, 1, "\x2b"), 1},
-        {"directory past the end",
-         tiffBlock(false, {{orientationTag, shortType, 1, 6}}).replace(4, 4, "\xF0\xFF\xFF\xFF"),
-         1},
+        {"byte order mark of neither kind", overwritten(tagSix, 0, "IM"), 1},
+        {"wrong magic number", overwritten(tagSix, 2, "\x2b"), 1},
+        {"directory past the end", overwritten(tagSix, 4, "\xF0\xFF\xFF\xFF"), 1},
         {"empty", "", 1},
     };
     for (const auto& c : cases) {

@@ -259,7 +259,7 @@ TEST(FittedSizeTest, KeepsTheAspectWithinTheLargestSide) {
 
 // A 6x3 picture reduced to 4x2: columns go in blocks of 2, 1, 2, 1 and rows
 // in blocks of 2, 1; each reduced pixel is the rounded mean of its block,
-// whatever order the rows come in.
+// whatever order the rows come in, whole or in interlaced parts.
 TEST(TextureImageBuilderTest, BoxFiltersRowsInAnyOrder) {
     const uint8_t picture[3][6] = {
         {0, 10, 20, 30, 40, 50},
@@ -267,30 +267,52 @@ TEST(TextureImageBuilderTest, BoxFiltersRowsInAnyOrder) {
         {200, 210, 220, 230, 240, 250},
     };
     const uint8_t expected[2][4] = {{6, 21, 36, 51}, {205, 220, 235, 250}};
-    for (const std::vector<int>& order : {std::vector{0, 1, 2}, std::vector{2, 0, 1}}) {
-        TextureImageBuilder builder({60, 30}, {6, 3}, {4, 2});
-        for (const int y : order) {
-            uint8_t row[6 * 3];
-            for (int x = 0; x < 6; ++x) {
-                row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = picture[y][x];
+    enum Sending { inParts, whole, wholeEvenRows };
+    for (const Sending sending : {inParts, whole, wholeEvenRows}) {
+        for (const std::vector<int>& order : {std::vector{0, 1, 2}, std::vector{2, 0, 1}}) {
+            SCOPED_TRACE(testing::Message() << "sending " << sending << ", first row " << order[0]);
+            TextureImageBuilder builder({60, 30}, {6, 3}, {4, 2});
+            for (const int y : order) {
+                uint8_t row[6 * 3];
+                for (int x = 0; x < 6; ++x) {
+                    row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = picture[y][x];
+                }
+                if (sending == whole || (sending == wholeEvenRows && y % 2 == 0)) {
+                    builder.addRow(y, row);
+                } else {
+                    // Even and odd columns apart, as an interlaced picture sends them.
+                    builder.addPixels(y, row, 0, 2);
+                    builder.addPixels(y, row, 1, 2);
+                }
             }
-            // Even and odd columns apart, as an interlaced picture sends them.
-            builder.addPixels(y, row, 0, 2);
-            builder.addPixels(y, row, 1, 2);
-        }
-        const TextureImage image = builder.finish();
-        ASSERT_EQ(image.width, 4);
-        ASSERT_EQ(image.height, 2);
-        EXPECT_EQ(image.fileWidth, 60);
-        EXPECT_EQ(image.usedWidth, 4);
-        EXPECT_TRUE(image.reduced());
-        for (int y = 0; y < 2; ++y) {
-            for (int x = 0; x < 4; ++x) {
-                EXPECT_EQ(image.rgb[(y * 4 + x) * 3], expected[y][x]) << x << ", " << y;
-                EXPECT_EQ(image.rgb[(y * 4 + x) * 3 + 2], expected[y][x]) << x << ", " << y;
+            const TextureImage image = builder.finish();
+            ASSERT_EQ(image.width, 4);
+            ASSERT_EQ(image.height, 2);
+            EXPECT_EQ(image.fileWidth, 60);
+            EXPECT_EQ(image.usedWidth, 4);
+            EXPECT_TRUE(image.reduced());
+            for (int y = 0; y < 2; ++y) {
+                for (int x = 0; x < 4; ++x) {
+                    EXPECT_EQ(image.rgb[(y * 4 + x) * 3], expected[y][x]) << x << ", " << y;
+                    EXPECT_EQ(image.rgb[(y * 4 + x) * 3 + 2], expected[y][x]) << x << ", " << y;
+                }
             }
         }
     }
+}
+
+// Blocks of 600 rows, more than a short sum of bytes holds: 40 x 600
+// pixels, white on the left half and black on the right, reduced to 2 x 1.
+TEST(TextureImageBuilderTest, AveragesBlocksOfManyRows) {
+    TextureImageBuilder builder({40, 600}, {40, 600}, {2, 1});
+    std::vector<uint8_t> row(40 * 3, 0);
+    std::fill(row.begin(), row.begin() + 20 * 3, 255);
+    for (int y = 0; y < 600; ++y) {
+        builder.addRow(y, row.data());
+    }
+    const TextureImage image = builder.finish();
+    EXPECT_EQ(std::vector<uint8_t>(image.rgb.begin(), image.rgb.begin() + 6),
+              std::vector<uint8_t>({255, 255, 255, 0, 0, 0}));
 }
 
 // A frame smaller than its canvas (GIF, WebP) sends only its part of each

@@ -274,7 +274,8 @@ TEST(TiffPictureTest, TurnsThePictureUprightByItsOrientation) {
     std::string stored = "P3 3 2 255";
     for (const Colour& colour : colours) {
         for (int channel : colour) {
-            stored += " " + std::to_string(channel);
+            stored += ' ';
+            stored += std::to_string(channel);
         }
     }
     const struct {
