@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <variant>
 
@@ -304,7 +305,7 @@ void TextureRegistry::chooseAheadWhenNeeded() {
 
 std::string TextureRegistry::drawPath() {
     const int32_t index = randInt(static_cast<int32_t>(byPath.size()));
-    return byPath.find_by_order(static_cast<size_t>(index))->first;
+    return std::next(byPath.begin(), index)->first;
 }
 
 // Never destroyed: the textures outlive SDL_Quit at process exit, when

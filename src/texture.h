@@ -30,9 +30,8 @@
 
 #include <array>
 #include <cstdint>
-#include <ext/pb_ds/assoc_container.hpp>
-#include <ext/pb_ds/tree_policy.hpp>
 #include <list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -119,7 +118,8 @@ inline constexpr size_t defaultTextureBudget = size_t{240} << 20;
 // The registry shares each texture with the objects that show it: one taken
 // out of the registry, or let go, is deleted when the last object showing it
 // goes, so the picture on screen finishes its life. Every operation costs
-// at most the logarithm of the number of pictures.
+// at most the logarithm of the number of pictures, but a draw over them,
+// which walks to the picture drawn.
 class TextureRegistry {
 public:
     explicit TextureRegistry(size_t budgetBytes = defaultTextureBudget);
@@ -182,9 +182,7 @@ private:
         // Its place in `recency` while it has a texture.
         std::list<std::string>::iterator shown;
     };
-    using Entries =
-        __gnu_pbds::tree<std::string, Entry, std::less<std::string>, __gnu_pbds::rb_tree_tag,
-                         __gnu_pbds::tree_order_statistics_node_update>;
+    using Entries = std::map<std::string, Entry>;
 
     // The path's entry made anew, with the texture or, when null, without.
     void place(const std::string& path, std::shared_ptr<Texture> texture, size_t bytes);
