@@ -61,6 +61,10 @@ async function fetched(path, kind) {
 // The visitor's files by path, for decoding again a picture whose texture
 // the program let go.
 const visitorFiles = new Map();
+// One canvas reads every decoded picture's pixels: one for each would keep
+// their memory until the garbage collector comes.
+const reader = new OffscreenCanvas(1, 1);
+const context = reader.getContext('2d', { willReadFrequently: true });
 let decoding = Promise.resolve();
 
 // Decodes one picture (upright by its EXIF orientation) and hands it to the
@@ -75,7 +79,8 @@ async function decodeAndOffer(path, blob, again) {
     const height = Module._kelto_fitted_height(full.width, full.height);
     shown = width === full.width && height === full.height ? full
       : await createImageBitmap(full, { resizeWidth: width, resizeHeight: height, resizeQuality: 'high' });
-    const context = new OffscreenCanvas(width, height).getContext('2d', { willReadFrequently: true });
+    reader.width = width;
+    reader.height = height;
     context.drawImage(shown, 0, 0);
     const rgba = context.getImageData(0, 0, width, height).data;
     const at = Module._malloc(rgba.length);

@@ -18,12 +18,18 @@ target_include_directories(keltocore PUBLIC src pad picture/include picture web)
 # kelto catches its own fatal errors.
 target_compile_options(keltocore PUBLIC -fexceptions -Wall -Wextra -Werror)
 
+# The page starts the program itself (callMain), once its files are written.
+set(WEB_LINK_OPTIONS -fexceptions -sLEGACY_GL_EMULATION=1 -sUSE_SDL=1 -sALLOW_MEMORY_GROWTH=1
+    -sENVIRONMENT=web -sINVOKE_RUN=0)
+
 foreach(program kelto kelto-swirl)
     add_executable(${program} programs/${program}.cpp)
     target_link_libraries(${program} PRIVATE keltocore)
-    target_link_options(${program} PRIVATE
-        -fexceptions -sLEGACY_GL_EMULATION=1 -sUSE_SDL=1 -sALLOW_MEMORY_GROWTH=1
-        -sENVIRONMENT=web -sINVOKE_RUN=0 -sFORCE_FILESYSTEM=1
-        -sEXPORTED_FUNCTIONS=_main,_malloc,_free
-        -sEXPORTED_RUNTIME_METHODS=FS,callMain,ccall)
+    target_link_options(${program} PRIVATE ${WEB_LINK_OPTIONS} -sFORCE_FILESYSTEM=1
+        -sEXPORTED_FUNCTIONS=_main,_malloc,_free -sEXPORTED_RUNTIME_METHODS=FS,callMain,ccall)
 endforeach()
+
+# The page's floor, for bench-web.mjs.
+add_executable(floor web/bench/floor.cpp)
+target_link_libraries(floor PRIVATE keltocore)
+target_link_options(floor PRIVATE ${WEB_LINK_OPTIONS} -sEXPORTED_RUNTIME_METHODS=callMain)

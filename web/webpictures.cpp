@@ -94,6 +94,9 @@ void PagePictures::take(OfferedPicture offered, TextureRegistry& registry) {
         result = std::get<std::string>(offered.picture);
     }
     if (offered.again) {
+        if (offered.path == askedAgain) {
+            askedAgain.clear();
+        }
         registry.restore(offered.path, result);
         return;
     }

@@ -1,5 +1,5 @@
 // webpictures: the pictures the page hands in, decoded by the browser (see
-// kelto.js): first the demo's pictures of "img", before the program starts,
+// page.js): first the demo's pictures of "img", before the program starts,
 // then the visitor's own, as they decode. The page calls the exported C
 // functions below; the frame loop takes them into the texture registry
 // through PagePictures.

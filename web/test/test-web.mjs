@@ -11,7 +11,7 @@
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { launchChromium } from '../browser.mjs';
 import { serve } from '../serve.mjs';
 
 const site = process.argv[2];
@@ -111,11 +111,7 @@ async function givenPicturesShow(page) {
 
 const server = await serve(site);
 const base = `http://127.0.0.1:${server.address().port}/`;
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
-});
+const browser = await launchChromium();
 try {
   for (const program of ['kelto', 'kelto-swirl']) {
     const { page, errors } = await programShows(browser, base, program);
