@@ -9,8 +9,8 @@
 //   as the browser draws (another browser, without vsync);
 // - with the PHOTOs given through the file input: the time until the first
 //   is loaded, until all are, and the most memory the tab held meanwhile
-//   (resident, of the browser's renderer processes; its GPU process, which
-//   holds the textures, apart).
+//   (private resident memory of the browser's renderer processes; its GPU
+//   process, which holds the textures, apart).
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -52,8 +52,10 @@ async function frameRates(browser, base, label) {
   console.log(`frames a second, ${label}: kelto ${k.toFixed(1)}, floor ${f.toFixed(1)}: ${(k / f).toFixed(2)} x`);
 }
 
-// The resident memory of this browser's processes of a type ("renderer":
-// the tab's; "gpu-process": where WebGL keeps the textures), in MB.
+// The private resident memory (RssAnon: not the shared libraries' pages,
+// which every process of the browser maps) of this browser's processes of
+// a type ("renderer": the tab and the browser's spare renderers;
+// "gpu-process": where WebGL keeps the textures), in MB.
 function memoryMB(browser, type) {
   const parents = new Map();
   for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
@@ -77,7 +79,7 @@ function memoryMB(browser, type) {
   for (const pid of ours) {
     try {
       if (!readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes(`--type=${type}`)) continue;
-      kilobytes += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
+      kilobytes += Number(/RssAnon:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
     } catch {
       // Gone meanwhile.
     }
