@@ -47,7 +47,7 @@ SDLKey keyNamed(const std::string& name) {
     if (name == "unknown key") {
         return SDLK_UNKNOWN;
     }
-    for (int k = SDLK_FIRST + 1; k < SDLK_LAST; ++k) {
+    for (int k = SDLK_UNKNOWN + 1; k < SDLK_LAST; ++k) {
         const SDLKey key = static_cast<SDLKey>(k);
         if (asciiLower(SDL_GetKeyName(key)) == name) {
             return key;

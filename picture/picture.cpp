@@ -15,9 +15,6 @@
 
 namespace {
 
-// The widest texture any picture gets, whatever GL allows.
-const int widestTexture = 8192;
-
 // Empty when the path names a regular file (links followed); else why not.
 // Anything else is refused before it is opened: a FIFO would block the
 // reader for ever.
@@ -53,16 +50,6 @@ TextureImage decode(std::string_view bytes, const PictureLimits& limits) {
 }
 
 }  // namespace
-
-int largestTextureSide(int windowWidth, int windowHeight, int glMaxTextureSize) {
-    const int limit = std::clamp(glMaxTextureSize, 1, widestTexture);
-    const int wanted = std::max({windowWidth, windowHeight, 1});
-    int side = 1;
-    while (side < wanted && side * 2 <= limit) {
-        side *= 2;
-    }
-    return side;
-}
 
 PictureResult pictureFromBytes(std::string_view bytes, const PictureLimits& limits) {
     try {

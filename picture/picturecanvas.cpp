@@ -25,7 +25,20 @@ uint8_t roundedMean(uint64_t sum, uint64_t count, double reciprocal) {
     return static_cast<uint8_t>(mean);
 }
 
+// The widest texture any picture gets, whatever GL allows.
+const int widestTexture = 8192;
+
 }  // namespace
+
+int largestTextureSide(int windowWidth, int windowHeight, int glMaxTextureSize) {
+    const int limit = std::clamp(glMaxTextureSize, 1, widestTexture);
+    const int wanted = std::max({windowWidth, windowHeight, 1});
+    int side = 1;
+    while (side < wanted && side * 2 <= limit) {
+        side *= 2;
+    }
+    return side;
+}
 
 PictureSize fittedSize(PictureSize picture, int largestSide) {
     largestSide = std::max(largestSide, 1);

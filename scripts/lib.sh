@@ -141,3 +141,40 @@ window_of() {
 grab_window() {
     MAGICK_THREAD_LIMIT=1 import -silent -window "$1" "$2"
 }
+
+# --- The page ------------------------------------------------------------------------
+
+# The static folder of the page that build_web makes.
+web_site() { echo "$repo/build-web/site"; }
+
+# Installs Emscripten when missing, builds both programs for the browser
+# into build-web/ (the compiler's output to build-web/build.log) and lays
+# out the static folder: the page, the programs, the demo's settings, font,
+# pad file and pictures with their list.
+build_web() {
+    "$repo/scripts/setup" emscripten
+    local build="$repo/build-web" site
+    site="$(web_site)"
+    # Debian's em++ finds its JavaScript modules there when node is not
+    # Debian's own; one core a compiler on these machines.
+    export NODE_PATH=/usr/share/nodejs EMCC_CORES=1
+    # The web build asks pkg-config nothing: an empty search path keeps the
+    # host's libraries out, whatever Emscripten's CMake set-up does.
+    export PKG_CONFIG_LIBDIR="$build/no-pkg-config"
+    mkdir -p "$build"
+    {
+        emcmake cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release
+        cmake --build "$build" -j2 --target kelto kelto-swirl
+    } >"$build/build.log" 2>&1 || {
+        tail -n 40 "$build/build.log" >&2
+        echo "$script_name: the web build failed (all of it in $build/build.log)" >&2
+        exit 1
+    }
+    rm -rf "$site"
+    mkdir -p "$site/img"
+    cp "$repo/web/index.html" "$repo/web/page.js" "$site/"
+    cp "$build"/kelto.js "$build"/kelto.wasm "$build"/kelto-swirl.js "$build"/kelto-swirl.wasm "$site/"
+    cp "$repo/demo/kelto.rc" "$repo/demo/moji.txt" "$repo/demo/padrc" "$site/"
+    cp "$repo"/demo/img/* "$site/img/"
+    (cd "$site/img" && ls | grep -v '^index.txt$' >index.txt)
+}

@@ -1,10 +1,10 @@
 #include "camera.h"
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <cmath>
 
+#include "host.h"
 #include "log.h"
 #include "myio.h"
 #include "mymath.h"
@@ -197,8 +197,8 @@ void Camera::apply() {
     // the one the finished kind left: the new kind first moves on the next frame.
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    gluLookAt(view_.eyeX, view_.eyeY, view_.eyeZ, view_.centerX, view_.centerY, view_.centerZ,
-              view_.upX, view_.upY, view_.upZ);
+    lookAt(view_.eyeX, view_.eyeY, view_.eyeZ, view_.centerX, view_.centerY, view_.centerZ,
+           view_.upX, view_.upY, view_.upZ);
 }
 
 void Camera::advance() {

@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "camera.h"
+#include "host.h"
 #include "letter.h"
-#include "livepictures.h"
 #include "log.h"
 #include "myio.h"
 #include "mymath.h"
@@ -40,7 +40,7 @@ std::string mustBeAtLeastOne(const char* key, int32_t value) {
 // The view the loop starts with and the overlay always uses: y grows
 // downwards, centred on (240, 240).
 void lookFromStartView() {
-    gluLookAt(240, 240, -500, 240, 240, 0, 0, -1, 0);
+    lookAt(240, 240, -500, 240, 240, 0, 0, -1, 0);
 }
 
 // OpenGL needs SDL's X11 driver. Left to itself, SDL falls back to a text
@@ -149,8 +149,10 @@ uint32_t SdlClock::ticks() {
 }
 
 void SdlClock::delay(uint32_t ms) {
-    SDL_Delay(ms);
+    pauseFor(ms);
 }
+
+Main_::~Main_() = default;
 
 void Main_::initVideo() {
     Log::info("init SDL");
@@ -162,7 +164,7 @@ void Main_::initVideo() {
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
         Log::sdlWarn("cannot init joystick");
     }
-    const int32_t bestBpp = SDL_GetVideoInfo()->vfmt->BitsPerPixel;
+    const int32_t bestBpp = displayBitsPerPixel();
     const int32_t bpp = chooseBpp(rc->getInt("screenBpp"), bestBpp);
     const bool motionBlurOn = rc->getInt("motionBlurEnable") != 0;
     requestGlBuffers(motionBlurOn);
@@ -194,7 +196,7 @@ void Main_::initVideo() {
     if (screen == nullptr) {
         Log::sdlError("cannot create screen");
     }
-    Log::info("set bpp: " + intToString(SDL_GetVideoInfo()->vfmt->BitsPerPixel));
+    Log::info("set bpp: " + intToString(displayBitsPerPixel()));
     fillTheDrawable();
     if (motionBlurOn) {
         chooseBlurPath(accumulationRequested);
@@ -254,32 +256,37 @@ int32_t Main_::run(const std::vector<std::string>& args) {
     initGl();
     loadFont();
 
-    LoopSettings settings;
     settings.enableSystemInfo = rc->getInt("enableSystemInfo");
     settings.cameraId = rc->getInt("cameraId");
-    const std::unique_ptr<Camera> camera = makeCamera(settings.cameraId);
+    camera = makeCamera(settings.cameraId);
     const int32_t frameSkip = setUpPacing(args.size() >= 2);
     // Watching starts before the listing: nothing copied in while it loads
     // is missed.
-    const PictureSource pictures =
+    const PictureSource source =
         pictureSource(std::getenv("KELTO_PICTURES"), std::getenv("KELTO_DEMO_FOLDER"),
                       rc->getOptionalInt("imgSubfolders", 0));
-    LivePictures livePictures(pictures, textureLimits(width, height));
-    livePictures.loadListing(textures);
+    pictures = openPictures(source, textureLimits(width, height));
+    pictures->loadListing(textures);
     readMotionBlur(settings, frameSkip);
     returnPictureBuffersToTheSystem();
 
     // The schedule counts from here: however long start-up took, the first
     // picture gets its whole life.
     timer->start();
-    const uint32_t loopStart = SDL_GetTicks();
-    const uint32_t passes = frameLoop(settings, *camera, livePictures);
-    std::printf("%" PRId64 " FPS.\n", averageRate(passes, SDL_GetTicks() - loopStart));
+    loopStart = SDL_GetTicks();
+    return runFrames([this] { return framePass(); }, [this] { return endRun(); });
+}
+
+// After the frame loop: the average rate, and SDL closed.
+int32_t Main_::endRun() {
+    std::printf("%" PRId64 " FPS.\n", averageRate(pass, SDL_GetTicks() - loopStart));
     std::fflush(stdout);
     // An object may hold the last share of a picture taken out of the
     // registry: its texture must be deleted while GL is still there.
     objects.clear();
     SDL_Quit();
+    pictures.reset();
+    camera.reset();
     return 0;
 }
 
@@ -353,22 +360,20 @@ void Main_::readMotionBlur(LoopSettings& settings, int32_t frameSkip) {
     }
 }
 
-uint32_t Main_::frameLoop(const LoopSettings& settings, Camera& camera,
-                          LivePictures& livePictures) {
-    uint32_t pass = 0;
-    while (!handleButtons(camera)) {
-        livePictures.follow(textures, timer->isDropFrame());
-        spawnWhenEmpty();
-        moveAndExpire();
-        if (!timer->isDropFrame()) {
-            drawPass(pass, settings, camera);
-        }
-        timer->tick();
-        if (++pass >= lastPass) {
-            break;
-        }
+bool Main_::framePass() {
+    if (handleButtons(*camera)) {
+        return false;
     }
-    return pass;
+    if (pictures->follow(textures, timer->isDropFrame())) {
+        objects.clear();
+    }
+    spawnWhenEmpty();
+    moveAndExpire();
+    if (!timer->isDropFrame()) {
+        drawPass(pass, settings, *camera);
+    }
+    timer->tick();
+    return ++pass < lastPass;
 }
 
 // Reads the pad for this pass; true when the user asked to quit, which wins
@@ -435,13 +440,17 @@ void Main_::present(uint32_t pass) {
     motionBlur->present(pass);
 }
 
+int reportFatalError(const std::exception& error) {
+    std::printf("Error: %s\n", error.what());
+    std::fflush(stdout);
+    return 1;
+}
+
 int keltoEntry(int argc, char** argv, const Variant& variant) {
     mainInstance.variant = &variant;
     try {
         return mainInstance.run(std::vector<std::string>(argv, argv + argc));
     } catch (const std::exception& error) {
-        std::printf("Error: %s\n", error.what());
-        std::fflush(stdout);
-        return 1;
+        return reportFatalError(error);
     }
 }

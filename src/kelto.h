@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,11 +61,11 @@ public:
 };
 
 class Camera;
-class LivePictures;
+class PictureProvider;
 
 class Main_ {
 public:
-    virtual ~Main_() = default;
+    virtual ~Main_();
     virtual void initVideo();
     virtual void initGl();
     virtual int32_t run(const std::vector<std::string>& args);
@@ -92,7 +93,9 @@ private:
     void chooseBlurPath(bool accumulationRequested);
     int32_t setUpPacing(bool unpacedByArgument);
     void readMotionBlur(LoopSettings& settings, int32_t frameSkip);
-    uint32_t frameLoop(const LoopSettings& settings, Camera& camera, LivePictures& livePictures);
+    // One pass of the frame loop; false once the loop is to end.
+    bool framePass();
+    int32_t endRun();
     bool handleButtons(Camera& camera);
     void spawnWhenEmpty();
     void moveAndExpire();
@@ -105,7 +108,17 @@ private:
     // How motion blur gathers its passes in the window that was opened.
     BlurPath blurPath = BlurPath::accumulationBuffer;
     std::unique_ptr<MotionBlur> motionBlur;
+    // The frame loop's state, kept here rather than on run()'s stack: in
+    // the page run() is left while the loop goes on (host.h).
+    LoopSettings settings;
+    std::unique_ptr<Camera> camera;
+    std::unique_ptr<PictureProvider> pictures;
+    uint32_t pass = 0;
+    uint32_t loopStart = 0;
 };
+
+// Prints "Error: " and the error's description; returns the status 1.
+int reportFatalError(const std::exception& error);
 
 // The program's entry: runs the one Main_ with the variant and turns a
 // fatal error into the "Error: " line and status 1.

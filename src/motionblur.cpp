@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "host.h"
+
 BlurPath chooseBlurPath(const BlurOffer& offer) {
     if (offer.textureFits && (offer.textureChosen || !offer.accumulationBuffer)) {
         return BlurPath::texture;
@@ -24,8 +26,7 @@ uint32_t textureSide(int32_t areaSide) {
     return std::bit_ceil(static_cast<uint32_t>(areaSide));
 }
 
-// Whether the driver makes a texture that holds the area: its proxy answers
-// for the size and the format together.
+// Whether the driver makes a texture that holds the area.
 bool textureHolds(const ScreenArea& area) {
     const auto width = textureSide(area.width);
     const auto height = textureSide(area.height);
@@ -33,20 +34,14 @@ bool textureHolds(const ScreenArea& area) {
     if (width > largest || height > largest) {
         return false;
     }
-    glTexImage2D(GL_PROXY_TEXTURE_2D, 0, GL_RGB8, static_cast<GLsizei>(width),
-                 static_cast<GLsizei>(height), 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
-    GLint madeWidth = 0;
-    glGetTexLevelParameteriv(GL_PROXY_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &madeWidth);
-    return madeWidth != 0;
+    return rgbTextureFits(static_cast<GLsizei>(width), static_cast<GLsizei>(height));
 }
 
 }  // namespace
 
 BlurPath blurPathOfWindow(bool accumulationRequested, const ScreenArea& area) {
     const char* chosen = std::getenv("KELTO_MOTION_BLUR");
-    GLint redBits = 0;
-    glGetIntegerv(GL_ACCUM_RED_BITS, &redBits);
-    return chooseBlurPath({accumulationRequested && redBits > 0,
+    return chooseBlurPath({accumulationRequested && accumulationRedBits() > 0,
                            chosen != nullptr && std::string_view(chosen) == "texture",
                            textureHolds(area)});
 }
@@ -68,7 +63,7 @@ MotionBlur::MotionBlur(const MotionBlurSettings& settings, BlurPath path, const 
     glBindTexture(GL_TEXTURE_2D, texture_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, static_cast<GLsizei>(textureWidth),
+    glTexImage2D(GL_TEXTURE_2D, 0, rgbInternalFormat(GL_RGB8), static_cast<GLsizei>(textureWidth),
                  static_cast<GLsizei>(textureHeight), 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
 }

@@ -8,6 +8,7 @@
 #include <span>
 #include <utility>
 
+#include "host.h"
 #include "mymath.h"
 
 namespace {
@@ -105,7 +106,7 @@ void drawMesh(const MeshPairs& positions, const MeshPairs& texCoords, const Mesh
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(2, GL_FLOAT, 0, positions.data());
     glTexCoordPointer(2, GL_FLOAT, 0, texCoords.data());
-    glDrawElements(GL_QUADS, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, indices.data());
+    drawQuads(indices);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
 }

@@ -3,9 +3,11 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <variant>
 
+#include "host.h"
 #include "log.h"
 #include "myio.h"
 #include "mymath.h"
@@ -30,8 +32,8 @@ Texture::Texture(const TextureImage& image, int rows) : coords(image.texCoords()
     // empty and filled row by row.
     const bool whole = rows >= image.height;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, 3, image.width, image.height, 0, GL_RGB, GL_UNSIGNED_BYTE,
-                 whole ? image.rgb.data() : nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, rgbInternalFormat(3), image.width, image.height, 0, GL_RGB,
+                 GL_UNSIGNED_BYTE, whole ? image.rgb.data() : nullptr);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     if (!whole && rows > 0) {
         fillRows(image, 0, rows);
