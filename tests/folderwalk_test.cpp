@@ -69,6 +69,10 @@ struct TreeCase {
     std::vector<std::string> log;
 };
 
+void PrintTo(const TreeCase& tree, std::ostream* out) {
+    *out << tree.name;
+}
+
 const TreeCase treeCases[] = {
     {"nested folders at any depth",
      [] {
