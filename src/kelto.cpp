@@ -81,6 +81,13 @@ std::pair<int32_t, int32_t> drawableSize() {
     return {viewport[2], viewport[3]};
 }
 
+// kelto-start --full-screen: full screen at the desktop's size, whatever the
+// settings say.
+bool desktopFullScreenAsked() {
+    const char* asked = std::getenv("KELTO_FULL_SCREEN");
+    return asked != nullptr && std::string(asked) == "1";
+}
+
 int32_t chooseBpp(int32_t requested, int32_t best) {
     if (requested == -1) {
         Log::info("using the \"best\" bpp: " + intToString(best));
@@ -183,7 +190,8 @@ void Main_::initVideo() {
     height = size.height;
     uint32_t flags = SDL_OPENGL;
     // A screensaver's window is never full screen: the screensaver sizes it.
-    if (rc->getInt("screenFull") != 0 && !inScreensaver) {
+    const bool fullScreen = rc->getInt("screenFull") != 0 || desktopFullScreenAsked();
+    if (fullScreen && !inScreensaver) {
         flags |= SDL_FULLSCREEN;
     }
     Log::info("set video mode size = " + intToString(width) + "x" + intToString(height) +
@@ -213,14 +221,18 @@ void Main_::initVideo() {
     Pad_LoadDefault(startUpFile("padrc").c_str());
 }
 
-// The settings' size, 0 standing for the desktop's as in SDL's own call, or
-// the real size of a screensaver's window.
+// The settings' size, 0 standing for the desktop's as in SDL's own call; the
+// desktop's for a full screen asked for in the environment; or the real size
+// of a screensaver's window.
 WindowSize Main_::sizeToAsk(const WindowSize& desktop) {
     const int32_t asked[] = {rc->getInt("screenWidth"), rc->getInt("screenHeight")};
     refuseWhen(screenSizeFault("screenWidth", asked[0]));
     refuseWhen(screenSizeFault("screenHeight", asked[1]));
     if (const std::optional<WindowSize> given = ScreensaverWindow::size()) {
         return *given;
+    }
+    if (desktopFullScreenAsked()) {
+        return desktop;
     }
     return {asked[0] == 0 ? desktop.width : asked[0], asked[1] == 0 ? desktop.height : asked[1]};
 }
