@@ -425,7 +425,7 @@ bool Main_::handleButtons(Camera& camera) {
 // settings dialog does): the passes follow it, filling it.
 void Main_::followWindowSize(const LoopSettings& settings) {
     const std::optional<WindowSize> size = ScreensaverWindow::size();
-    if (!size || (size->width == width && size->height == height)) {
+    if (!size || *size == WindowSize{width, height}) {
         return;
     }
     width = size->width;

@@ -78,12 +78,8 @@ bool adopt() {
     return true;
 }
 
-bool adopted() {
-    return adoptedWindow != 0;
-}
-
 std::optional<WindowSize> size() {
-    if (!adopted() || windowGone) {
+    if (adoptedWindow == 0 || windowGone) {
         return std::nullopt;
     }
     XWindowAttributes attributes;

@@ -43,10 +43,9 @@ namespace ScreensaverWindow {
 bool named();
 // True when the program draws into a screensaver's window from now on.
 bool adopt();
-// Whether adopt() took a window.
-bool adopted();
-// The adopted window's size now.
+// The adopted window's size now; nothing without one.
 std::optional<WindowSize> size();
+// Whether an X error has said the adopted window is no more.
 bool gone();
 
 }  // namespace ScreensaverWindow
