@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -33,16 +34,19 @@ int onXError(Display* display, XErrorEvent* error) {
 }  // namespace
 
 std::optional<uint32_t> parseWindowId(const char* text) {
-    if (text == nullptr || *text == '\0' || *text == '-' || *text == '+' || *text == ' ') {
+    if (text == nullptr) {
         return std::nullopt;
     }
     const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    if (hex && text[2] == '\0') {
+    const char* digits = hex ? text + 2 : text;
+    // strtoull itself would take white space and a sign before the digits.
+    const unsigned char first = static_cast<unsigned char>(*digits);
+    if (hex ? std::isxdigit(first) == 0 : std::isdigit(first) == 0) {
         return std::nullopt;
     }
     errno = 0;
     char* end = nullptr;
-    const unsigned long long id = std::strtoull(hex ? text + 2 : text, &end, hex ? 16 : 10);
+    const unsigned long long id = std::strtoull(digits, &end, hex ? 16 : 10);
     if (errno != 0 || *end != '\0' || id == 0 || id > UINT32_MAX) {
         return std::nullopt;
     }
