@@ -1,12 +1,15 @@
 # The Debian package (scripts/package runs cpack -G DEB on a release build):
 # both programs and the demo folder as installed above, plus the launcher,
-# the manual page, desktop entries with their icons, the reference that the
-# manual page sends its reader to, the changelog and the copyright file. The
-# version is the project's.
+# the manual page, desktop entries with their icons, the screensaver hacks
+# with their settings descriptions and entries, the reference that the manual
+# page sends its reader to, the changelog and the copyright file. The version
+# is the project's.
 
 find_program(KELTO_CONVERT convert REQUIRED)
 find_program(KELTO_GZIP gzip REQUIRED)
 set(package_dir ${CMAKE_BINARY_DIR}/package)
+# Where the package installs, which the screensaver entries name.
+set(package_prefix /usr)
 set(package_sources ${CMAKE_SOURCE_DIR}/packaging)
 
 # A manual page and a changelog are installed gzipped at the highest level,
@@ -32,9 +35,14 @@ endforeach()
 # draws: made here rather than kept as a second copy, it follows the pictures
 # that scripts/screenshots remakes.
 set(kelto_picture kelto-late)
+set(kelto_label Kelto)
 set(kelto_comment "A picture bends into a disc that spins faster and fades to black")
 set(kelto-swirl_picture kelto-swirl)
+set(kelto-swirl_label "Kelto Swirl")
 set(kelto-swirl_comment "A picture is wrapped into a disc again and again, in full colour")
+# The hacks live where xscreensaver runs them from, and MATE's screensaver
+# finds them through its own entries; both read the settings descriptions.
+set(hack_dir ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
 foreach(program kelto kelto-swirl)
     set(picture ${CMAKE_SOURCE_DIR}/docs/${${program}_picture}.png)
     set(icon ${package_dir}/${program}.png)
@@ -49,6 +57,16 @@ foreach(program kelto kelto-swirl)
     set(comment ${${program}_comment})
     configure_file(${package_sources}/kelto.desktop.in ${package_dir}/${program}.desktop @ONLY)
     install(FILES ${package_dir}/${program}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+    set(label ${${program}_label})
+    set(hack ${package_prefix}/${hack_dir}/${program})
+    install(PROGRAMS ${package_sources}/kelto-hack DESTINATION ${hack_dir} RENAME ${program})
+    configure_file(${package_sources}/screensaver.xml.in ${package_dir}/${program}.xml @ONLY)
+    install(FILES ${package_dir}/${program}.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+    configure_file(${package_sources}/screensaver.desktop.in
+        ${package_dir}/screensavers/${program}.desktop @ONLY)
+    install(FILES ${package_dir}/screensavers/${program}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications/screensavers)
 endforeach()
 add_custom_target(package_files ALL DEPENDS ${package_files})
 
@@ -83,7 +101,7 @@ list(JOIN jxl_packages " | " jxl_packages)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "${jxl_packages}, libheif-plugin-libde265 | libheif1 (<< 1.16), libheif-plugin-dav1d | libheif-plugin-aomdec | libheif1 (<< 1.16)")
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${package_prefix})
 # Directories as Debian has them, whatever the umask of the build.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

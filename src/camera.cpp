@@ -13,7 +13,6 @@ namespace {
 
 const int32_t runLength = 600;
 const int32_t glideFrames = 100;
-const int32_t kindCount = 7;
 
 // -1, 0 or 1 from one draw.
 float randomUnit() {
@@ -166,7 +165,7 @@ Camera::Camera() {
 }
 
 Camera::Camera(int32_t cameraId) {
-    if (cameraId < 0 || cameraId >= kindCount) {
+    if (cameraId < 0 || cameraId >= cameraKindCount) {
         Log::error("cameraId must be -1 (a random choice) or 0 to 6 (a fixed kind), not " +
                    intToString(cameraId));
     }

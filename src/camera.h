@@ -137,6 +137,9 @@ protected:
     void update() override;
 };
 
+// The kinds of camera motion, numbered 0 to 6 as "cameraId" names them.
+inline constexpr int32_t cameraKindCount = 7;
+
 class Camera {
 public:
     // Draws one of the seven kinds at random.

@@ -19,6 +19,9 @@
 #include "mymath.h"
 #include "pad.h"
 #include "picturefolder.h"
+#include "screensaverwindow.h"
+#include "startupfiles.h"
+#include "termination.h"
 #include "texture.h"
 #include "vector.h"
 
@@ -30,11 +33,16 @@ const uint32_t videoFlags = SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE;
 const uint32_t lastPass = 10000000;
 const uint32_t startViewPasses = 200;
 const int32_t randomCamera = -1;
+// How often, in passes, a screensaver's window is asked for its size: no
+// event says it has changed.
+const uint32_t windowSizePasses = 10;
 
 enum PadButton { changeCameraButton = 0, stopCameraButton = 1, quitButton = 9 };
 
-std::string mustBeAtLeastOne(const char* key, int32_t value) {
-    return std::string(key) + " must be 1 or more, not " + intToString(value);
+void refuseWhen(const std::optional<std::string>& fault) {
+    if (fault) {
+        Log::error(*fault);
+    }
 }
 
 // The view the loop starts with and the overlay always uses: y grows
@@ -72,6 +80,13 @@ std::pair<int32_t, int32_t> drawableSize() {
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
     return {viewport[2], viewport[3]};
+}
+
+// kelto-start --full-screen: full screen at the desktop's size, whatever the
+// settings say.
+bool desktopFullScreenAsked() {
+    const char* asked = std::getenv("KELTO_FULL_SCREEN");
+    return asked != nullptr && std::string(asked) == "1";
 }
 
 int32_t chooseBpp(int32_t requested, int32_t best) {
@@ -158,27 +173,28 @@ void Main_::initVideo() {
     Log::info("init SDL");
     preferX11VideoDriver();
     turnOffCompatScaling();
+    const bool inScreensaver = ScreensaverWindow::adopt();
     if (SDL_Init(videoFlags) != 0) {
         Log::sdlError("cannot init SDL");
     }
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
         Log::sdlWarn("cannot init joystick");
     }
+    // Read before a mode is set: the desktop's depth and size.
+    const SDL_VideoInfo* desktop = SDL_GetVideoInfo();
     const int32_t bestBpp = displayBitsPerPixel();
+    const WindowSize desktopSize = {desktop->current_w, desktop->current_h};
     const int32_t bpp = chooseBpp(rc->getInt("screenBpp"), bestBpp);
     const bool motionBlurOn = rc->getInt("motionBlurEnable") != 0;
     requestGlBuffers(motionBlurOn);
 
-    width = rc->getInt("screenWidth");
-    height = rc->getInt("screenHeight");
-    if (width < 1) {
-        Log::error(mustBeAtLeastOne("screenWidth", width));
-    }
-    if (height < 1) {
-        Log::error(mustBeAtLeastOne("screenHeight", height));
-    }
+    const WindowSize size = sizeToAsk(desktopSize);
+    width = size.width;
+    height = size.height;
     uint32_t flags = SDL_OPENGL;
-    if (rc->getInt("screenFull") != 0) {
+    // A screensaver's window is never full screen: the screensaver sizes it.
+    const bool fullScreen = rc->getInt("screenFull") != 0 || desktopFullScreenAsked();
+    if (fullScreen && !inScreensaver) {
         flags |= SDL_FULLSCREEN;
     }
     Log::info("set video mode size = " + intToString(width) + "x" + intToString(height) +
@@ -205,7 +221,23 @@ void Main_::initVideo() {
 
     Log::info("pad init");
     Pad_Init();
-    Pad_LoadDefault("padrc");
+    Pad_LoadDefault(startUpFile("padrc").c_str());
+}
+
+// The settings' size, 0 standing for the desktop's as in SDL's own call; the
+// desktop's for a full screen asked for in the environment; or the real size
+// of a screensaver's window.
+WindowSize Main_::sizeToAsk(const WindowSize& desktop) {
+    const int32_t asked[] = {rc->getInt("screenWidth"), rc->getInt("screenHeight")};
+    refuseWhen(screenSizeFault("screenWidth", asked[0]));
+    refuseWhen(screenSizeFault("screenHeight", asked[1]));
+    if (const std::optional<WindowSize> given = ScreensaverWindow::size()) {
+        return *given;
+    }
+    if (desktopFullScreenAsked()) {
+        return desktop;
+    }
+    return {asked[0] == 0 ? desktop.width : asked[0], asked[1] == 0 ? desktop.height : asked[1]};
 }
 
 // Without sdl12-compat's scaling, a full-screen window can be the display's
@@ -250,16 +282,16 @@ void Main_::initGl() {
 
 int32_t Main_::run(const std::vector<std::string>& args) {
     Log::open();
-    rc = std::make_unique<Rc>();
-    rc->load("kelto.rc");
+    const bool unpacedByArgument = args.size() >= 2;
+    rc = loadSettings(unpacedByArgument);
     initVideo();
     initGl();
-    loadFont();
+    loadFontFrom(startUpFile("moji.txt"));
 
     settings.enableSystemInfo = rc->getInt("enableSystemInfo");
     settings.cameraId = rc->getInt("cameraId");
     camera = makeCamera(settings.cameraId);
-    const int32_t frameSkip = setUpPacing(args.size() >= 2);
+    const int32_t frameSkip = setUpPacing(unpacedByArgument);
     // Watching starts before the listing: nothing copied in while it loads
     // is missed.
     const PictureSource source =
@@ -328,8 +360,8 @@ int32_t Main_::setUpPacing(bool unpacedByArgument) {
     // The rate only matters when pacing stays on: with motion blur the frame
     // interval is never used, so any whole number will do.
     const bool pacingStaysOn = rc->getInt("motionBlurEnable") == 0;
-    if (pacingStaysOn && (fps < 1 || fps > 1000)) {
-        Log::error("fps must be 1 to 1000 while frameSkip is on, not " + intToString(fps));
+    if (pacingStaysOn) {
+        refuseWhen(fpsFault(fps));
     }
     timer->setFps(fps);
     return frameSkip;
@@ -343,16 +375,17 @@ void Main_::readMotionBlur(LoopSettings& settings, int32_t frameSkip) {
     if (settings.motionBlurEnable == 0) {
         return;
     }
-    if (settings.motionBlurFrames < 1) {
-        Log::error(mustBeAtLeastOne("motionBlurFrames", settings.motionBlurFrames) +
-                   " while motionBlurEnable is on");
-    }
+    refuseWhen(motionBlurFramesFault(settings.motionBlurFrames));
     // Accumulating several passes into one picture only works when every
     // pass is drawn.
     if (frameSkip != 0) {
         Log::warn("motion blur enabled. so force disables frame skip.");
         timer->setEnabled(false);
     }
+    makeMotionBlur(settings);
+}
+
+void Main_::makeMotionBlur(const LoopSettings& settings) {
     const MotionBlurSettings blur = {settings.motionBlurFrames, settings.motionBlurAccum,
                                      settings.motionBlurMult};
     if (blurPath != BlurPath::none) {
@@ -363,6 +396,9 @@ void Main_::readMotionBlur(LoopSettings& settings, int32_t frameSkip) {
 bool Main_::framePass() {
     if (handleButtons(*camera)) {
         return false;
+    }
+    if (pass % windowSizePasses == 0) {
+        followWindowSize(settings);
     }
     if (pictures->follow(textures, timer->isDropFrame())) {
         objects.clear();
@@ -380,7 +416,8 @@ bool Main_::framePass() {
 // over every other button of the same pass.
 bool Main_::handleButtons(Camera& camera) {
     Pad_Pump(0xFFFF);
-    if (Pad_GetButtonPushed(quitButton)) {
+    // A screensaver's window that has gone leaves nothing to draw into.
+    if (Pad_GetButtonPushed(quitButton) || terminationAsked() || ScreensaverWindow::gone()) {
         return true;
     }
     if (Pad_GetButtonPushed(changeCameraButton)) {
@@ -391,6 +428,23 @@ bool Main_::handleButtons(Camera& camera) {
         camera.stopped = !camera.stopped;
     }
     return false;
+}
+
+// A screensaver's window changes size without a word (the preview of a
+// settings dialog does): the passes follow it, filling it.
+void Main_::followWindowSize(const LoopSettings& settings) {
+    const std::optional<WindowSize> size = ScreensaverWindow::size();
+    if (!size || *size == WindowSize{width, height}) {
+        return;
+    }
+    width = size->width;
+    height = size->height;
+    Log::info("the window is now " + intToString(width) + "x" + intToString(height));
+    viewport = ScreenArea{0, 0, width, height};
+    setUpFixedGlState(viewport);
+    if (motionBlur != nullptr) {
+        makeMotionBlur(settings);
+    }
 }
 
 void Main_::spawnWhenEmpty() {
@@ -447,10 +501,17 @@ int reportFatalError(const std::exception& error) {
 }
 
 int keltoEntry(int argc, char** argv, const Variant& variant) {
+    catchTermination();
     mainInstance.variant = &variant;
     try {
         return mainInstance.run(std::vector<std::string>(argv, argv + argc));
     } catch (const std::exception& error) {
-        return reportFatalError(error);
+        const int status = reportFatalError(error);
+        // A screensaver starts a program that has ended again at once, so
+        // one that cannot draw waits to be stopped instead.
+        if (ScreensaverWindow::named()) {
+            waitForTermination();
+        }
+        return status;
     }
 }

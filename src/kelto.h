@@ -14,8 +14,14 @@
 // keltoEntry, which prints "Error: " + the description on standard output and
 // returns 1 (no "FPS." line, no SDL_Quit).
 //
+// "screenWidth" or "screenHeight" 0 is the desktop's size, in a window or full
+// screen. Started by a screensaver (screensaverwindow.h), the program draws
+// into the screensaver's window at its real size, following it when it is
+// resized, and ends when the window goes; SIGTERM ends it normally at any
+// moment (termination.h).
+//
 // Settings refused at start-up with a clear log line: "screenWidth" or
-// "screenHeight" below 1, "motionBlurFrames" below 1 with motion blur on,
+// "screenHeight" below 0, "motionBlurFrames" below 1 with motion blur on,
 // "fps" outside 1 to 1000 while pacing stays on ("frameSkip" on, motion blur
 // off, no command-line argument), "cameraId" outside -1 to 6.
 #pragma once
@@ -31,6 +37,7 @@
 #include "motionblur.h"
 #include "rc.h"
 #include "readygo.h"
+#include "screensaverwindow.h"
 
 struct Variant {
     ReadyGoLook look;
@@ -89,6 +96,7 @@ private:
         float motionBlurMult = 0;
     };
 
+    WindowSize sizeToAsk(const WindowSize& desktop);
     void fillTheDrawable();
     void chooseBlurPath(bool accumulationRequested);
     int32_t setUpPacing(bool unpacedByArgument);
@@ -96,6 +104,8 @@ private:
     // One pass of the frame loop; false once the loop is to end.
     bool framePass();
     int32_t endRun();
+    void makeMotionBlur(const LoopSettings& settings);
+    void followWindowSize(const LoopSettings& settings);
     bool handleButtons(Camera& camera);
     void spawnWhenEmpty();
     void moveAndExpire();

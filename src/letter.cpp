@@ -133,13 +133,17 @@ void drawLetter(const Glyph& glyph, float originX, float halfW, float halfH, flo
 }
 
 void loadFont() {
-    const std::string font = readWholeFile(fontFileName);
+    loadFontFrom(fontFileName);
+}
+
+void loadFontFrom(const std::string& fileName) {
+    const std::string font = readWholeFile(fileName);
     const size_t rowStride = rowStrideOf(font);
     const size_t needed =
         cellOffset(fontGlyphCount - 1, glyphRows - 1, glyphCols - 1, rowStride) + 1;
     // Checked before any cell is taken, so a refused file leaves the tables whole.
     if (font.size() < needed) {
-        Log::error(std::string(fontFileName) +
+        Log::error(fileName +
                    ": font file too short: " + intToString(static_cast<int32_t>(font.size())) +
                    " bytes, needs at least " + intToString(static_cast<int32_t>(needed)));
     }

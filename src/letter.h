@@ -56,7 +56,9 @@ std::vector<Quad> glyphQuads(const Glyph& glyph, float originX, float halfW, flo
 void drawLetter(const Glyph& glyph, float originX, float halfW, float halfH, float innerHalfW,
                 float innerHalfH);
 
+// Reads the font from "moji.txt", or from the file named.
 void loadFont();
+void loadFontFrom(const std::string& fileName);
 
 // Character i of the text has its origin at x + (i + 0.5) w; y is the
 // vertical centre of the glyphs, which are 5h/6 high. Leaves the matrix stack

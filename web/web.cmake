@@ -4,11 +4,13 @@
 # libraries. The browser decodes the pictures, so of the picture library
 # only the reduction to the largest side is built; what follows a folder on
 # the desktop (threads, inotify) is left out, and the seam of the page
-# (web/host.cpp) is linked in place of the desktop's (src/host.cpp).
+# (web/host.cpp) is linked in place of the desktop's (src/host.cpp), as is
+# the page's screensaverwindow.cpp, where no screensaver's window is.
 set(CMAKE_EXECUTABLE_SUFFIX .js)
 
 file(GLOB WEB_CORE_SOURCES CONFIGURE_DEPENDS src/*.cpp)
-foreach(desktopOnly host livepictures folderlisting folderwalk folderwatch pictureloader loadsinflight)
+foreach(desktopOnly host livepictures folderlisting folderwalk folderwatch pictureloader loadsinflight
+        screensaverwindow)
     list(REMOVE_ITEM WEB_CORE_SOURCES ${CMAKE_SOURCE_DIR}/src/${desktopOnly}.cpp)
 endforeach()
 file(GLOB WEB_SOURCES CONFIGURE_DEPENDS web/*.cpp)
