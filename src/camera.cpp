@@ -159,6 +159,11 @@ void RandomLineCamera::update() {
     step();
 }
 
+std::string cameraIdRefusal(int32_t cameraId) {
+    return "cameraId must be -1 (a random choice) or 0 to 6 (a fixed kind), not " +
+           intToString(cameraId);
+}
+
 Camera::Camera() {
     addAllKinds();
     change();
@@ -166,8 +171,7 @@ Camera::Camera() {
 
 Camera::Camera(int32_t cameraId) {
     if (cameraId < 0 || cameraId >= cameraKindCount) {
-        Log::error("cameraId must be -1 (a random choice) or 0 to 6 (a fixed kind), not " +
-                   intToString(cameraId));
+        Log::error(cameraIdRefusal(cameraId));
     }
     // Set up as for a random choice first (one draw, one log line), then keep
     // only the fixed kind and choose again among the one left, so every later

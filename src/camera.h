@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct View {
@@ -139,6 +140,9 @@ protected:
 
 // The kinds of camera motion, numbered 0 to 6 as "cameraId" names them.
 inline constexpr int32_t cameraKindCount = 7;
+
+// The refusal of a "cameraId" outside -1 (a random choice) and 0 to 6.
+std::string cameraIdRefusal(int32_t cameraId);
 
 class Camera {
 public:

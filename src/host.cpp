@@ -68,6 +68,6 @@ GLint accumulationRedBits() {
 }
 
 std::unique_ptr<PictureProvider> openPictures(const PictureSource& source,
-                                            const PictureLimits& limits) {
+                                              const PictureLimits& limits) {
     return std::make_unique<FolderPictures>(source, limits);
 }

@@ -78,8 +78,7 @@ void checkSettings(Rc& rc, bool unpaced) {
     }
     const int32_t cameraId = rc.getInt("cameraId");
     if (cameraId < -1 || cameraId >= cameraKindCount) {
-        throw FatalError("cameraId must be -1 to " + intToString(cameraKindCount - 1) + ", not " +
-                         intToString(cameraId));
+        throw FatalError(cameraIdRefusal(cameraId));
     }
     const bool motionBlurOn = rc.getInt("motionBlurEnable") != 0;
     const int32_t frames = rc.getInt("motionBlurFrames");

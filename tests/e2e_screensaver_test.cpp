@@ -151,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "kelto.rc cannot be used (fps must be 1 to 1000 while frameSkip is on, not 0), "
                  "so the demo settings are: DEMO/kelto.rc"},
         Fallback{"RefusedCamera", demoSettingsWith({{"cameraId", "7"}}), "",
-                 "kelto.rc cannot be used (cameraId must be -1 to 6, not 7), so the demo "
+                 "kelto.rc cannot be used (cameraId must be -1 (a random choice) or 0 to 6 (a "
+                 "fixed kind), not 7), so the demo "
                  "settings are: DEMO/kelto.rc"},
         Fallback{"NoFont", demoSettingsWith({}), "moji.txt",
                  "moji.txt is missing here, so the demo's is read: DEMO/moji.txt"}),

@@ -108,6 +108,6 @@ GLint accumulationRedBits() {
 }
 
 std::unique_ptr<PictureProvider> openPictures(const PictureSource& source,
-                                            const PictureLimits& limits) {
+                                              const PictureLimits& limits) {
     return std::make_unique<PagePictures>(source.folder, limits);
 }
