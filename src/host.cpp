@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include "livepictures.h"
+#include "screensaverwindow.h"
 
 namespace {
 
@@ -33,6 +34,10 @@ int32_t runFrames(std::function<bool()> pass, std::function<int32_t()> end) {
 
 int32_t displayBitsPerPixel() {
     return SDL_GetVideoInfo()->vfmt->BitsPerPixel;
+}
+
+std::optional<WindowSize> drawableSizeNow() {
+    return ScreensaverWindow::size();
 }
 
 void pauseFor(uint32_t ms) {

@@ -2,8 +2,8 @@
 // behind one contract. The build links one implementation of it: host.cpp
 // for the desktop, web/host.cpp for the page (see docs/web.md). The modules
 // call it where the frame loop gives control back, where the browser's
-// emulation of OpenGL 1.1 lacks a call or gets one wrong, and where the
-// pictures come from; on the desktop each call is the GL or SDL call the
+// emulation of OpenGL 1.1 lacks a call or gets one wrong, where the
+// pictures come from, and what sizes the drawable; on the desktop each call is the GL or SDL call the
 // modules made themselves before.
 //
 // Main thread only, with the GL context current.
@@ -19,6 +19,7 @@
 
 #include "picture.h"
 #include "picturefolder.h"
+#include "screensaverwindow.h"
 
 class TextureRegistry;
 
@@ -32,6 +33,13 @@ int32_t runFrames(std::function<bool()> pass, std::function<int32_t()> end);
 // SDL's bits a pixel of the display (of the video mode once set); in the
 // page, where SDL tells none, the canvas's 32.
 int32_t displayBitsPerPixel();
+
+// The drawable's size now, where something other than the program sizes it:
+// a screensaver's window (nothing for the program's own window, which keeps
+// the size it asked for); in the page, always, the canvas's size on the page
+// times the device pixel ratio, the canvas's pixels set to that size first
+// when they differ (which clears it).
+std::optional<WindowSize> drawableSizeNow();
 
 // The frame timer's sleep; in the page nothing, as the browser's animation
 // frames pace the passes.

@@ -431,9 +431,10 @@ bool Main_::handleButtons(Camera& camera) {
 }
 
 // A screensaver's window changes size without a word (the preview of a
-// settings dialog does): the passes follow it, filling it.
+// settings dialog does), as does the page's canvas: the passes follow it,
+// filling it.
 void Main_::followWindowSize(const LoopSettings& settings) {
-    const std::optional<WindowSize> size = ScreensaverWindow::size();
+    const std::optional<WindowSize> size = drawableSizeNow();
     if (!size || *size == WindowSize{width, height}) {
         return;
     }

@@ -1,7 +1,7 @@
 // The page's side of host.h: the frame loop run from the browser's
 // animation frames, the GL calls that Emscripten's emulation of OpenGL 1.1
-// gets wrong made another way, and the pictures the page hands in (see
-// webpictures.h).
+// gets wrong made another way, the pictures the page hands in (see
+// webpictures.h), and the canvas's size followed.
 #include "host.h"
 
 #include <emscripten.h>
@@ -35,6 +35,20 @@ void runOnePass() {
     }
 }
 
+// The page tells the canvas's size in pixels (Module.keltoCanvasSize), as it
+// told it at start in kelto.rc. Emscripten's own setter, the one SDL's video
+// mode uses, keeps its idea of the canvas's size with the canvas's; with
+// noUpdates it queues no resize event, as the program follows the size
+// itself. Setting a canvas's size clears it, even to the same size.
+EM_JS(void, followCanvasSize, (int32_t * size), {
+    const [width, height] = Module.keltoCanvasSize();
+    if (Module.canvas.width !== width || Module.canvas.height !== height) {
+        Module.setCanvasSize(width, height, true);
+    }
+    HEAP32[size >> 2] = width;
+    HEAP32[(size >> 2) + 1] = height;
+});
+
 std::array<float, 3> normalised(std::array<float, 3> v) {
     const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     if (length == 0) {
@@ -59,6 +73,12 @@ int32_t runFrames(std::function<bool()> pass, std::function<int32_t()> end) {
 
 int32_t displayBitsPerPixel() {
     return 32;
+}
+
+std::optional<WindowSize> drawableSizeNow() {
+    int32_t size[2] = {};
+    followCanvasSize(size);
+    return WindowSize{size[0], size[1]};
 }
 
 void pauseFor(uint32_t) {}

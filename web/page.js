@@ -36,14 +36,21 @@ function printed(text) {
   readLog();
 }
 
+// The canvas's size in pixels: its size on the page times the device pixel
+// ratio. The program starts at it and follows it (Module.keltoCanvasSize).
+function canvasPixelSize() {
+  const ratio = window.devicePixelRatio || 1;
+  return [canvas.clientWidth, canvas.clientHeight].map((side) => Math.max(1, Math.round(side * ratio)));
+}
+
 // kelto.rc with the canvas's size in pixels and the page's choices. The
 // browser's animation frames pace the passes, so the program's own pacing
 // is off: it would count the display's 16.7 ms frames as late ones.
 function settingsFor(text) {
-  const ratio = window.devicePixelRatio || 1;
+  const [width, height] = canvasPixelSize();
   const chosen = {
-    screenWidth: Math.max(1, Math.round(canvas.clientWidth * ratio)),
-    screenHeight: Math.max(1, Math.round(canvas.clientHeight * ratio)),
+    screenWidth: width,
+    screenHeight: height,
     enableSystemInfo: params.get('overlay') === '1' ? 1 : 0,
     motionBlurEnable: params.get('blur') === '1' ? 1 : 0,
     frameSkip: 0,
@@ -135,6 +142,8 @@ var Module = {
     if (kelto.frames++ === 0) kelto.firstFrameMs = performance.now();
     if (kelto.frames % 30 === 0) readLog();
   },
+  // Asked by the program every few passes, to follow the canvas's size.
+  keltoCanvasSize: canvasPixelSize,
   // Called by the program for a visitor's picture whose texture it let go.
   keltoDecodeAgain(path) {
     const file = visitorFiles.get(path);

@@ -9,6 +9,9 @@
 // on the texture path. For kelto: pictures given through the page's file
 // input take the demo's place (the screen turns to the given picture's
 // colour), and a damaged one is skipped with its reason in the page's log.
+// For kelto, and with the overlay and motion blur: when the page's size
+// changes, the canvas's pixels follow it and the disc is drawn at the new
+// size.
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -44,9 +47,15 @@ function solidBmp(width, height, [r, g, b]) {
 }
 
 // Counts the pixels of a screenshot (PNG) in the page: those that differ
-// from the background, and those mostly red.
+// from the background, and those mostly red. The log and the panel are
+// hidden meanwhile: their dark boxes over the canvas would count as drawn.
 async function pixelCounts(page) {
+  const showOverlays = (shown) => page.evaluate((visibility) => {
+    for (const id of ['log', 'panel']) document.getElementById(id).style.visibility = visibility;
+  }, shown ? '' : 'hidden');
+  await showOverlays(false);
   const png = await page.screenshot({ encoding: 'base64' });
+  await showOverlays(true);
   return page.evaluate(async (data) => {
     const bitmap = await createImageBitmap(await (await fetch(`data:image/png;base64,${data}`)).blob());
     const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
@@ -62,6 +71,18 @@ async function pixelCounts(page) {
     }
     return { drawn, red, all: pixels.length / 4 };
   }, png);
+}
+
+// The counts of the screenshot with the most pixels of `kind` among a few:
+// the disc fades over its life, so look while it is bright.
+async function brightestCounts(page, kind, enough) {
+  let best = { [kind]: -1 };
+  for (let i = 0; i < 20 && best[kind] < enough; i++) {
+    const counts = await pixelCounts(page);
+    if (counts[kind] > best[kind]) best = counts;
+    await new Promise((resolve) => setTimeout(resolve, 150));
+  }
+  return best;
 }
 
 async function waitFor(page, condition, argument, ms = 20000) {
@@ -82,7 +103,7 @@ async function programShows(browser, base, program, choices) {
   const after = await page.evaluate(() => window.kelto.frames);
   // Any: how many is the benchmark's business, on a shared machine.
   check(`${program}: frames go on (${after - before} in a second)`, after > before, `${before} then ${after}`);
-  const counts = await pixelCounts(page);
+  const counts = await brightestCounts(page, 'drawn', 640 * 480 * 0.02);
   check(`${program}: the disc is drawn (${counts.drawn} of ${counts.all} pixels)`,
     counts.drawn > counts.all * 0.02 && counts.drawn < counts.all * 0.9, JSON.stringify(counts));
   return { page, errors };
@@ -101,14 +122,31 @@ async function givenPicturesShow(page) {
     await page.evaluate(() => window.kelto.log.slice(-600)));
   const loaded = await waitFor(page, () => window.kelto.log.includes('photos/red.bmp: loading texture'));
   check('the given picture is loaded', loaded, await page.evaluate(() => window.kelto.log.slice(-600)));
-  // The disc fades over its life: look while it is bright.
-  let best = { red: 0 };
-  for (let i = 0; i < 20 && best.red < 2000; i++) {
-    const counts = await pixelCounts(page);
-    if (counts.red > best.red) best = counts;
-    await new Promise((resolve) => setTimeout(resolve, 150));
-  }
+  const best = await brightestCounts(page, 'red', 2000);
   check(`the given picture is shown (${best.red} red pixels)`, best.red >= 2000, JSON.stringify(best));
+}
+
+// The page's viewport changes to another size and shape: the canvas's pixels
+// follow it (not the start's pixels stretched) and the disc is drawn over it.
+async function followsTheCanvas(page, label) {
+  const [width, height] = [800, 360];
+  await page.setViewport({ width, height });
+  const sizeNow = () => page.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    return `${canvas.width}x${canvas.height}`;
+  });
+  const followed = await waitFor(page, (size) => {
+    const canvas = document.getElementById('canvas');
+    return `${canvas.width}x${canvas.height}` === size;
+  }, `${width}x${height}`);
+  check(`${label}: the canvas's pixels follow the page to ${width}x${height}`, followed, await sizeNow());
+  check(`${label}: the log says the new size`,
+    await page.evaluate((size) => window.kelto.log.includes(`the window is now ${size}`), `${width}x${height}`),
+    await page.evaluate(() => window.kelto.log.slice(-600)));
+  const counts = await brightestCounts(page, 'drawn', width * height * 0.02);
+  check(`${label}: the disc is drawn at the new size (${counts.drawn} of ${counts.all} pixels)`,
+    counts.all === width * height && counts.drawn > counts.all * 0.02 && counts.drawn < counts.all * 0.9,
+    JSON.stringify(counts));
 }
 
 const server = await serve(site);
@@ -117,7 +155,10 @@ const browser = await launchChromium();
 try {
   for (const program of ['kelto', 'kelto-swirl']) {
     const { page, errors } = await programShows(browser, base, program, '');
-    if (program === 'kelto') await givenPicturesShow(page);
+    if (program === 'kelto') {
+      await givenPicturesShow(page);
+      await followsTheCanvas(page, program);
+    }
     check(`${program}: no console errors`, errors.length === 0, errors.join(' | '));
     await page.close();
   }
@@ -127,6 +168,7 @@ try {
     check(`${blurred}: blur takes the texture path`,
       await page.evaluate(() => window.kelto.log.includes('so the passes are blended in a texture')),
       await page.evaluate(() => window.kelto.log));
+    await followsTheCanvas(page, blurred);
     check(`${blurred}: no console errors`, errors.length === 0, errors.join(' | '));
     await page.close();
   }
