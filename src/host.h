@@ -3,8 +3,9 @@
 // for the desktop, web/host.cpp for the page (see docs/web.md). The modules
 // call it where the frame loop gives control back, where the browser's
 // emulation of OpenGL 1.1 lacks a call or gets one wrong, where the
-// pictures come from, and what sizes the drawable; on the desktop each call is the GL or SDL call the
-// modules made themselves before.
+// pictures come from, and where the drawable's size is followed; on the
+// desktop each call is the GL or SDL call the modules made themselves
+// before.
 //
 // Main thread only, with the GL context current.
 #pragma once

@@ -41,12 +41,12 @@ void runOnePass() {
 // noUpdates it queues no resize event, as the program follows the size
 // itself. Setting a canvas's size clears it, even to the same size.
 EM_JS(void, followCanvasSize, (int32_t * size), {
-    const [width, height] = Module.keltoCanvasSize();
-    if (Module.canvas.width !== width || Module.canvas.height !== height) {
-        Module.setCanvasSize(width, height, true);
+    const pixels = Module.keltoCanvasSize();
+    if (Module.canvas.width != pixels[0] || Module.canvas.height != pixels[1]) {
+        Module.setCanvasSize(pixels[0], pixels[1], true);
     }
-    HEAP32[size >> 2] = width;
-    HEAP32[(size >> 2) + 1] = height;
+    HEAP32[size >> 2] = pixels[0];
+    HEAP32[(size >> 2) + 1] = pixels[1];
 });
 
 std::array<float, 3> normalised(std::array<float, 3> v) {

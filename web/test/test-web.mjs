@@ -141,7 +141,7 @@ async function followsTheCanvas(page, label) {
   }, `${width}x${height}`);
   check(`${label}: the canvas's pixels follow the page to ${width}x${height}`, followed, await sizeNow());
   check(`${label}: the log says the new size`,
-    await page.evaluate((size) => window.kelto.log.includes(`the window is now ${size}`), `${width}x${height}`),
+    await waitFor(page, (size) => window.kelto.log.includes(`the window is now ${size}`), `${width}x${height}`),
     await page.evaluate(() => window.kelto.log.slice(-600)));
   const counts = await brightestCounts(page, 'drawn', width * height * 0.02);
   check(`${label}: the disc is drawn at the new size (${counts.drawn} of ${counts.all} pixels)`,
