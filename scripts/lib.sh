@@ -103,6 +103,21 @@ make_photos() {
     rm -f "$plasma"
 }
 
+# tree sources files folders: a photo library of files hard links of the
+# source pictures (a quoted glob), spread over folders of two levels (a
+# year, then its folders); no disk is spent.
+make_tree() {
+    perl -e 'my ($tree, $count, $folders, @from) = @ARGV;
+             for my $f (0 .. $folders - 1) {
+                 my $dir = sprintf("%s/%02d/%04d", $tree, $f % 10, $f);
+                 system("mkdir", "-p", $dir) == 0 or die "make_tree: mkdir";
+                 for (my $i = $f; $i < $count; $i += $folders) {
+                     link($from[$i % @from], sprintf("%s/p%06d.jpg", $dir, $i))
+                         or die "make_tree: $!";
+                 }
+             }' "$1" "$3" "$4" $2
+}
+
 # --- Time --------------------------------------------------------------------------
 
 now_us() { echo "${EPOCHREALTIME/./}"; }
@@ -140,6 +155,85 @@ window_of() {
 # than PNG; one thread, so as not to take the processor from the program.
 grab_window() {
     MAGICK_THREAD_LIMIT=1 import -silent -window "$1" "$2"
+}
+
+# --- A screensaver's throw-away user -------------------------------------------------
+#
+# xscreensaver runs no hack as root: the screensaver scripts run it as a
+# normal user made for the run, with the Debian package built from this
+# tree installed. saver_user and saver_home name them.
+
+# deb: installs the package (taken out again after when it was not
+# installed before) and makes the user; the EXIT trap undoes both. As root.
+saver_user_make() {
+    local deb="$1"
+    saver_was_installed=false
+    dpkg-query -W -f='${Status}' kelto 2>/dev/null | grep -q "install ok installed" &&
+        saver_was_installed=true
+    saver_user="kelto-saver-$$"
+    saver_home="/tmp/$saver_user"
+    trap saver_user_remove EXIT
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall \
+        -o DPkg::Lock::Timeout=600 "$deb" >/dev/null
+    useradd --create-home --home-dir "$saver_home" --shell /bin/sh "$saver_user"
+}
+
+saver_user_remove() {
+    local pids
+    mapfile -t pids < <(pgrep -u "$saver_user" 2>/dev/null || true)
+    [ ${#pids[@]} -eq 0 ] || kill -KILL "${pids[@]}" 2>/dev/null || true
+    userdel -r "$saver_user" 2>/dev/null || true
+    rm -rf "$saver_home"
+    $saver_was_installed || apt-get purge -y -qq -o DPkg::Lock::Timeout=600 kelto >/dev/null || true
+}
+
+# user home: names the user made by saver_user_make, on the display, and
+# lets it use the display. As root.
+saver_user_on_display() {
+    saver_user="$1"
+    saver_home="$2"
+    cp "$XAUTHORITY" "$saver_home/.Xauthority"
+    chown "$saver_user:" "$saver_home/.Xauthority"
+}
+
+# command...: runs it as the user, on the display, in the bare environment
+# a session gives a screensaver.
+saver_run() {
+    runuser -u "$saver_user" -- env -i HOME="$saver_home" USER="$saver_user" \
+        LOGNAME="$saver_user" PATH=/usr/bin:/bin DISPLAY="$DISPLAY" \
+        XAUTHORITY="$saver_home/.Xauthority" "$@"
+}
+
+saver_command() { saver_run xscreensaver-command "$@" >/dev/null; }
+
+# image-directory: ~/.xscreensaver for the one hack kelto, shown at once
+# when activated.
+saver_settings() {
+    cat >"$saver_home/.xscreensaver" <<SETTINGS
+mode:		one
+selected:	0
+fade:		False
+unfade:		False
+splash:		False
+lock:		False
+timeout:	0:30:00
+chooseRandomImages: True
+imageDirectory:	$1
+programs:	GL: kelto \\n
+SETTINGS
+    chown "$saver_user:" "$saver_home/.xscreensaver"
+}
+
+# tenths command...: waits up to that many tenths of a second for the
+# command to succeed.
+wait_for() {
+    local tenths="$1" tries=0
+    shift
+    until "$@" 2>/dev/null; do
+        tries=$((tries + 1))
+        [ $tries -lt "$tenths" ] || return 1
+        sleep 0.1
+    done
 }
 
 # --- The page ------------------------------------------------------------------------
