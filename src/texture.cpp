@@ -165,12 +165,7 @@ void TextureRegistry::put(const std::string& path, std::shared_ptr<Texture> text
 
 void TextureRegistry::place(const std::string& path, std::shared_ptr<Texture> texture,
                             size_t bytes) {
-    if (lastKeptAfterRemoval) {
-        while (!byPath.empty()) {
-            erase(byPath.begin());
-        }
-        lastKeptAfterRemoval = false;
-    }
+    forgetTheOneKept();
     if (const auto before = byPath.find(path); before != byPath.end()) {
         erase(before);
     }
@@ -182,6 +177,16 @@ void TextureRegistry::place(const std::string& path, std::shared_ptr<Texture> te
         hold(entry, path, std::move(texture));
     }
     chooseAheadWhenNeeded();
+}
+
+void TextureRegistry::forgetTheOneKept() {
+    if (!lastKeptAfterRemoval) {
+        return;
+    }
+    while (!byPath.empty()) {
+        erase(byPath.begin());
+    }
+    lastKeptAfterRemoval = false;
 }
 
 void TextureRegistry::hold(Entry& entry, const std::string& path,
@@ -215,12 +220,7 @@ void TextureRegistry::list(const std::string& path) {
     if (byPath.contains(path)) {
         return;
     }
-    if (lastKeptAfterRemoval) {
-        while (!byPath.empty()) {
-            erase(byPath.begin());
-        }
-        lastKeptAfterRemoval = false;
-    }
+    forgetTheOneKept();
     byPath[path].logged = false;
     ++withoutTexture;
     byIndexStale = true;

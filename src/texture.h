@@ -211,6 +211,9 @@ private:
 
     // The path's entry made anew, with the texture or, when null, without.
     void place(const std::string& path, std::shared_ptr<Texture> texture, size_t bytes);
+    // The picture kept after the last file went gives way to the first that
+    // arrives.
+    void forgetTheOneKept();
     void hold(Entry& entry, const std::string& path, std::shared_ptr<Texture> texture);
     void letGo(Entry& entry);
     void erase(Entries::iterator entry);

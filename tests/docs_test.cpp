@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "markdowntable.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -21,12 +23,7 @@ namespace {
 const fs::path sourceDir = KELTO_SOURCE_DIR;
 
 std::vector<std::string> linesOf(const fs::path& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
+    return linesOfFile(path.string());
 }
 
 // The markdown lines outside fenced code blocks, where a "#" or "](" is text.
@@ -129,19 +126,11 @@ std::set<std::string> demoKeys() {
 std::set<std::string> referenceKeys() {
     std::set<std::string> keys;
     const std::regex code("`([A-Za-z]+)`");
-    bool inTable = false;
-    for (const std::string& line : proseOf(sourceDir / "docs/reference.md")) {
-        if (line.rfind("| key |", 0) == 0) {
-            inTable = true;
-        } else if (inTable && line.rfind("|---", 0) == 0) {
-            continue;
-        } else if (inTable && line.rfind("| ", 0) != 0) {
-            break;
-        } else if (inTable) {
-            const std::string cell = line.substr(0, line.find('|', 1));
-            for (std::sregex_iterator m(cell.begin(), cell.end(), code), end; m != end; ++m) {
-                keys.insert((*m)[1]);
-            }
+    for (const MarkdownRow& row :
+         markdownTableRows(proseOf(sourceDir / "docs/reference.md"), "| key |")) {
+        const std::string& cell = row.at(0);
+        for (std::sregex_iterator m(cell.begin(), cell.end(), code), end; m != end; ++m) {
+            keys.insert((*m)[1]);
         }
     }
     return keys;

@@ -28,6 +28,7 @@
 #include "picture.h"
 #include "picturecanvas.h"
 #include "picturekinds.h"
+#include "markdowntable.h"
 #include "refusal.h"
 
 namespace {
@@ -707,37 +708,24 @@ struct ReferenceKindRow {
 };
 
 std::vector<ReferenceKindRow> referenceKindRows() {
-    std::ifstream reference(fs::path(KELTO_SOURCE_DIR) / "docs/reference.md");
     std::vector<ReferenceKindRow> rows;
-    bool inTable = false;
-    for (std::string line; std::getline(reference, line);) {
-        if (line == "| kind | loads | notes |") {
-            inTable = true;
-        } else if (inTable && line.rfind("|---", 0) == 0) {
-            continue;
-        } else if (inTable && line.rfind("| ", 0) != 0) {
-            break;
-        } else if (inTable) {
-            std::vector<std::string> cells;
-            std::istringstream in(line.substr(2));
-            for (std::string cell; std::getline(in, cell, '|');) {
-                cells.push_back(cell.substr(0, cell.find_last_not_of(' ') + 1));
+    for (const MarkdownRow& cells :
+         markdownTableRows(linesOfFile(KELTO_SOURCE_DIR "/docs/reference.md"),
+                           "| kind | loads | notes |")) {
+        ReferenceKindRow row{{}, cells.at(1), cells.at(2)};
+        std::string name;
+        for (const char c : cells.at(0) + ",") {
+            if (c != ',' && c != '(' && c != ')') {
+                name += c;
+                continue;
             }
-            ReferenceKindRow row{{}, cells.at(1).substr(1), cells.at(2).substr(1)};
-            std::string name;
-            for (const char c : cells.at(0) + ",") {
-                if (c != ',' && c != '(' && c != ')') {
-                    name += c;
-                    continue;
-                }
-                const size_t first = name.find_first_not_of(' ');
-                if (first != std::string::npos) {
-                    row.names.push_back(name.substr(first, name.find_last_not_of(' ') + 1 - first));
-                }
-                name.clear();
+            const size_t first = name.find_first_not_of(' ');
+            if (first != std::string::npos) {
+                row.names.push_back(name.substr(first, name.find_last_not_of(' ') + 1 - first));
             }
-            rows.push_back(row);
+            name.clear();
         }
+        rows.push_back(row);
     }
     return rows;
 }
