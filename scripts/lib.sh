@@ -207,7 +207,8 @@ saver_run() {
 saver_command() { saver_run xscreensaver-command "$@" >/dev/null; }
 
 # image-directory: ~/.xscreensaver for the one hack kelto, shown at once
-# when activated.
+# when activated and kept running until deactivated (no cycle: by default
+# xscreensaver starts the hack again every ten minutes).
 saver_settings() {
     cat >"$saver_home/.xscreensaver" <<SETTINGS
 mode:		one
@@ -217,6 +218,7 @@ unfade:		False
 splash:		False
 lock:		False
 timeout:	0:30:00
+cycle:		0
 chooseRandomImages: True
 imageDirectory:	$1
 programs:	GL: kelto \\n
