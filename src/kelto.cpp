@@ -416,8 +416,17 @@ bool Main_::framePass() {
 // over every other button of the same pass.
 bool Main_::handleButtons(Camera& camera) {
     Pad_Pump(0xFFFF);
-    // A screensaver's window that has gone leaves nothing to draw into.
-    if (Pad_GetButtonPushed(quitButton) || terminationAsked() || ScreensaverWindow::gone()) {
+    if (Pad_GetButtonPushed(quitButton)) {
+        return true;
+    }
+    // A screensaver ends its program both ways; the log says which, as a
+    // program that ends there is soon gone from sight.
+    if (terminationAsked()) {
+        Log::info("SIGTERM received: ending");
+        return true;
+    }
+    if (ScreensaverWindow::gone()) {
+        Log::info("the window has gone: ending");
         return true;
     }
     if (Pad_GetButtonPushed(changeCameraButton)) {

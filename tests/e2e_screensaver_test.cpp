@@ -30,6 +30,8 @@ struct HackCase {
     const char* name;
     const char* program;
     Ending ending;
+    // The log's last line, which says why the program ended.
+    const char* endingLine;
 };
 
 void PrintTo(const HackCase& hack, std::ostream* out) {
@@ -62,15 +64,20 @@ TEST_P(HackTest, FillsTheWindowFollowsItAndEndsNormally) {
     EXPECT_TRUE(std::regex_match(result.out, std::regex("[0-9]+ FPS\\.\n"))) << result.out;
     EXPECT_EQ(dir.read("stderr.txt").find("X Error"), std::string::npos) << dir.read("stderr.txt");
     EXPECT_TRUE(logMatches(result.log, videoModeLine("320x200", "2"))) << result.log;
+    EXPECT_TRUE(logMatches(result.log, std::string("\\[INFO\\] ") + hack.endingLine + "\r\n$"))
+        << result.log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, HackTest,
-                         ::testing::Values(HackCase{"WindowDestroyed", "kelto",
-                                                    Ending::windowDestroyed},
-                                           HackCase{"Sigterm", "kelto-swirl", Ending::sigterm},
-                                           HackCase{"SigtermAfterTheWindowWent", "kelto",
-                                                    Ending::sigtermAfterTheWindowWent}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Endings, HackTest,
+    ::testing::Values(
+        HackCase{"WindowDestroyed", "kelto", Ending::windowDestroyed,
+                 "the window has gone: ending"},
+        HackCase{"Sigterm", "kelto-swirl", Ending::sigterm, "SIGTERM received: ending"},
+        // Whichever the program meets first.
+        HackCase{"SigtermAfterTheWindowWent", "kelto", Ending::sigtermAfterTheWindowWent,
+                 "(SIGTERM received|the window has gone): ending"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Hack, ThatCannotStartWaitsForSigterm) {
     ScratchDir dir;
