@@ -119,6 +119,15 @@ void returnPictureBuffersToTheSystem() {
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 }
 
+// A screensaver ends its program in two ways, out of sight: its log says
+// which. Elsewhere SIGTERM ends the program as the quit button does,
+// without a word.
+void logScreensaverEnding(const std::string& why) {
+    if (ScreensaverWindow::named()) {
+        Log::info(why);
+    }
+}
+
 // Frames presented per second over the loop, in 64 bits so that long runs do
 // not wrap; a loop that ended within its first millisecond reports 0.
 int64_t averageRate(uint32_t passes, uint32_t elapsedMs) {
@@ -419,14 +428,12 @@ bool Main_::handleButtons(Camera& camera) {
     if (Pad_GetButtonPushed(quitButton)) {
         return true;
     }
-    // A screensaver ends its program both ways; the log says which, as a
-    // program that ends there is soon gone from sight.
     if (terminationAsked()) {
-        Log::info("SIGTERM received: ending");
+        logScreensaverEnding("SIGTERM received: ending");
         return true;
     }
     if (ScreensaverWindow::gone()) {
-        Log::info("the window has gone: ending");
+        logScreensaverEnding("the window has gone: ending");
         return true;
     }
     if (Pad_GetButtonPushed(changeCameraButton)) {
