@@ -432,6 +432,7 @@ bool Main_::handleButtons(Camera& camera) {
         logScreensaverEnding("SIGTERM received: ending");
         return true;
     }
+    // A screensaver's window that has gone leaves nothing to draw into.
     if (ScreensaverWindow::gone()) {
         logScreensaverEnding("the window has gone: ending");
         return true;
