@@ -25,10 +25,10 @@
 #include <string>
 #include <vector>
 
+#include "markdowntable.h"
 #include "picture.h"
 #include "picturecanvas.h"
 #include "picturekinds.h"
-#include "markdowntable.h"
 #include "refusal.h"
 
 namespace {
@@ -709,9 +709,8 @@ struct ReferenceKindRow {
 
 std::vector<ReferenceKindRow> referenceKindRows() {
     std::vector<ReferenceKindRow> rows;
-    for (const MarkdownRow& cells :
-         markdownTableRows(linesOfFile(KELTO_SOURCE_DIR "/docs/reference.md"),
-                           "| kind | loads | notes |")) {
+    for (const MarkdownRow& cells : markdownTableRows(
+             linesOfFile(KELTO_SOURCE_DIR "/docs/reference.md"), "| kind | loads | notes |")) {
         ReferenceKindRow row{{}, cells.at(1), cells.at(2)};
         std::string name;
         for (const char c : cells.at(0) + ",") {
