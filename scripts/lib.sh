@@ -182,6 +182,9 @@ saver_user_remove() {
     local pids
     mapfile -t pids < <(pgrep -u "$saver_user" 2>/dev/null || true)
     [ ${#pids[@]} -eq 0 ] || kill -KILL "${pids[@]}" 2>/dev/null || true
+    # userdel refuses a user with a process left, and the killed ones may not
+    # have gone yet.
+    wait_for 50 bash -c "! pgrep -u $saver_user >/dev/null" || true
     userdel -r "$saver_user" 2>/dev/null || true
     rm -rf "$saver_home"
     $saver_was_installed || apt-get purge -y -qq -o DPkg::Lock::Timeout=600 kelto >/dev/null || true
