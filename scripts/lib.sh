@@ -209,6 +209,26 @@ saver_run() {
 
 saver_command() { saver_run xscreensaver-command "$@" >/dev/null; }
 
+# script count: the part of a screensaver measurement run as root, from the
+# repository: builds presenttimes and the package into build_dir, makes a
+# tree of count photos (hard links of make_photos' ten in 100 folders) and
+# the user, then runs the script again on a fresh display as
+# "script --on-display user home tree". The EXIT trap removes the user and
+# the tree.
+saver_library_run() {
+    local script="$1" count="$2" deb
+    build_in --quiet "$build_dir" -- presenttimes
+    deb="$(bash scripts/package | tail -1)"
+    make_photos "$build_dir/bench-pictures/photos/img"
+    saver_library="$(mktemp -d)"
+    make_tree "$saver_library/photos" "$build_dir/bench-pictures/photos/img/photo0?.jpg" "$count" 100
+    chmod -R a+rX "$saver_library"
+    saver_user_make "$deb"
+    trap 'saver_user_remove; rm -rf "$saver_library"' EXIT
+    env -u DISPLAY scripts/with-display "$script" --on-display "$saver_user" "$saver_home" \
+        "$saver_library/photos"
+}
+
 # image-directory: ~/.xscreensaver for the one hack kelto, shown at once
 # when activated and kept running until deactivated (no cycle: by default
 # xscreensaver starts the hack again every ten minutes).
