@@ -209,6 +209,13 @@ saver_run() {
 
 saver_command() { saver_run xscreensaver-command "$@" >/dev/null; }
 
+# Unblanks the screen and waits up to 5 s for the user's kelto to end; fails
+# when it still runs.
+saver_unblank() {
+    saver_command -deactivate
+    wait_for 50 bash -c "! pgrep -u $saver_user -x kelto >/dev/null"
+}
+
 # script count: the part of a screensaver measurement run as root, from the
 # repository: builds presenttimes and the package into build_dir, makes a
 # tree of count photos (hard links of make_photos' ten in 100 folders) and
